@@ -1,0 +1,68 @@
+#include "common/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace dravo {
+
+namespace {
+QString g_root;
+
+bool folderWritable(const QString& dir) {
+    // Ask the file system rather than the permission bits: read-only mounts and ACLs count too.
+    QTemporaryFile probe(dir + QStringLiteral("/.dravo-write-probe-XXXXXX"));
+    return probe.open();
+}
+
+QString programBaseName() {
+    const QString exe = QCoreApplication::applicationFilePath();
+    return exe.isEmpty() ? QStringLiteral("DravoWheelConfig") : QFileInfo(exe).completeBaseName();
+}
+}  // namespace
+
+void AppPaths::setRootOverride(const QString& dir) { g_root = dir; }
+
+QString AppPaths::programDir() {
+    if (!g_root.isEmpty()) return g_root;
+    const QString dir = QCoreApplication::applicationDirPath();
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+bool AppPaths::portable() {
+    if (!g_root.isEmpty()) return true;
+    static const bool writable = folderWritable(programDir());
+    return writable;
+}
+
+QString AppPaths::userFolder(int standardLocation, const QString& fallbackSub) {
+    QString base = QStandardPaths::writableLocation(static_cast<QStandardPaths::StandardLocation>(standardLocation));
+    if (base.isEmpty()) base = QDir::homePath() + QLatin1Char('/') + fallbackSub;
+    return base;
+}
+
+QString AppPaths::settingsFile() {
+    const QString name = programBaseName() + QStringLiteral(".ini");
+    if (portable()) return programDir() + QLatin1Char('/') + name;
+    // GenericConfigLocation is ~/.config; the program keeps its own sub-folder there.
+    return userFolder(QStandardPaths::GenericConfigLocation, QStringLiteral(".config")) +
+           QStringLiteral("/DravoWheelConfig/") + name;
+}
+
+QString AppPaths::profilesDir() {
+    if (portable()) return programDir() + QStringLiteral("/profiles");
+    return userFolder(QStandardPaths::GenericDataLocation, QStringLiteral(".local/share")) +
+           QStringLiteral("/DravoWheelConfig/profiles");
+}
+
+QString AppPaths::logsDir() {
+    if (portable()) return programDir() + QStringLiteral("/logs");
+    // XDG state: $XDG_STATE_HOME or ~/.local/state (Qt 6.4 has no enum value for it).
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty()) state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/DravoWheelConfig/logs");
+}
+
+}  // namespace dravo

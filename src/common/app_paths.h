@@ -1,0 +1,28 @@
+#pragma once
+// Where the program keeps its files. One rule for all of them: beside the program when its
+// folder is writable (a portable install or a build tree), else in the user's own folders
+// (XDG config for the settings, XDG data for the profiles, XDG state for the logs).
+#include <QString>
+
+namespace dravo {
+
+class AppPaths {
+public:
+    // The folder of the running program file.
+    static QString programDir();
+    // True when files are kept beside the program.
+    static bool portable();
+    // Full path of the settings file: "<program name>.ini".
+    static QString settingsFile();
+    // Folder of the custom profiles ("profiles") and of the log files ("logs").
+    static QString profilesDir();
+    static QString logsDir();
+
+    // Tests point everything at one folder of their own (empty restores the real rule).
+    static void setRootOverride(const QString& dir);
+
+private:
+    static QString userFolder(int standardLocation, const QString& fallbackSub);
+};
+
+}  // namespace dravo
