@@ -3,9 +3,9 @@
 //
 // Writing: one object on one line, plain ASCII, one member per field named as the field and no
 // other member. Integers in decimal, booleans true/false, Singles in general form with up to 15
-// significant digits and a point (0.7071f is 0.707099974155426, 0 is 0). A Single that is not
-// a finite number is written as the string "NaN", "Infinity" or "-Infinity", which stays valid
-// JSON and reads back as the same value.
+// significant digits and a point (0.7071f is 0.707099974155426, 0 is 0, a negative zero -0.0).
+// A Single that is not a finite number is written as the string "NaN", "Infinity" or
+// "-Infinity", which stays valid JSON and reads back as the same value.
 //
 // Reading: succeeds only for a JSON object holding every field's member with a value of its
 // kind within the field's range; members naming no field are ignored. Lenient forms: a Boolean
