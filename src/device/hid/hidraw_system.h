@@ -1,0 +1,46 @@
+#pragma once
+// What the hidraw backend asks of the operating system, behind a small interface so that the
+// backend's bookkeeping and threading can be exercised with stand-in nodes.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace dravo {
+
+// One HID device node as the system lists it.
+struct HidrawNode {
+    QString path;  // /dev/hidrawN
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    QString productName;  // empty when unreadable
+};
+
+enum class NodeAccess { None, ReadOnly, ReadWrite };
+
+class HidrawSystem {
+public:
+    virtual ~HidrawSystem() = default;
+    // Every HID device node present now, each path once.
+    virtual std::vector<HidrawNode> listNodes() = 0;
+    // The node's report descriptor; empty when it cannot be read.
+    virtual std::vector<uint8_t> reportDescriptor(const QString& path) = 0;
+    // How far the current user may open the node.
+    virtual NodeAccess probeAccess(const QString& path) = 0;
+    // Opens the node for reading and, where allowed, for writing (readWrite tells which).
+    // Returns the file descriptor, or -1 when the node cannot be opened at all.
+    virtual int openNode(const QString& path, bool& readWrite) = 0;
+    virtual void closeNode(int fd) = 0;
+};
+
+// The real thing: hidapi's enumeration (hidraw flavour), sysfs and open(2).
+class LinuxHidrawSystem final : public HidrawSystem {
+public:
+    LinuxHidrawSystem();
+    std::vector<HidrawNode> listNodes() override;
+    std::vector<uint8_t> reportDescriptor(const QString& path) override;
+    NodeAccess probeAccess(const QString& path) override;
+    int openNode(const QString& path, bool& readWrite) override;
+    void closeNode(int fd) override;
+};
+
+}  // namespace dravo
