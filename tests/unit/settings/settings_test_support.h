@@ -1,0 +1,76 @@
+#pragma once
+// Shared helpers of the settings store tests: a temporary folder with a pretend program file in
+// it, byte-level file access and scoped environment variables.
+#include "settings/oskel_config.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dravo::test {
+
+// Readable failure messages: compare std::strings rather than QStrings.
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+inline QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (FHad) {
+            qputenv(FName, FOld);
+        } else {
+            qunsetenv(FName);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
+};
+
+// A temporary folder holding "bin/DravoWheelConfig", which the store takes for the program file.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FTmp.isValid());
+        QDir().mkpath(Bin());
+        TOskelConfig::SetExecutablePathOverride(Bin() + QStringLiteral("/DravoWheelConfig"));
+    }
+    void TearDown() override { TOskelConfig::SetExecutablePathOverride(QString()); }
+
+    QString Root() const { return FTmp.path(); }
+    QString Bin() const { return FTmp.path() + QStringLiteral("/bin"); }
+    QString File(const QString& name) const { return FTmp.path() + QLatin1Char('/') + name; }
+    // The default settings file: beside the pretend program.
+    QString DefaultIni() const { return Bin() + QStringLiteral("/DravoWheelConfig.ini"); }
+
+    QTemporaryDir FTmp;
+};
+
+}  // namespace dravo::test
