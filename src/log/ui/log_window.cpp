@@ -1,0 +1,192 @@
+#include "log/ui/log_window.h"
+
+#include <QCloseEvent>
+#include <QEasingCurve>
+#include <QGroupBox>
+#include <QMoveEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace dravo {
+
+TFormLog::TFormLog(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("FormLog"));
+    setWindowTitle(QStringLiteral("System Log"));
+
+    GroupLog = new QGroupBox(QStringLiteral("Log"), this);
+    GroupLog->setObjectName(QStringLiteral("GroupLog"));
+    GroupLog->setAlignment(Qt::AlignHCenter);
+
+    Syslog = new QTextEdit(GroupLog);
+    Syslog->setObjectName(QStringLiteral("Syslog"));
+    Syslog->setReadOnly(true);
+    Syslog->setUndoRedoEnabled(false);  // the log only grows: keep no undo history
+    Syslog->setLineWrapMode(QTextEdit::WidgetWidth);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    Syslog->setFont(font);
+    Syslog->document()->setDefaultFont(font);
+    QPalette pal = Syslog->palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, silver());
+    Syslog->setPalette(pal);
+
+    auto* groupLayout = new QVBoxLayout(GroupLog);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    groupLayout->addWidget(Syslog);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(GroupLog);
+
+    cursor_ = QTextCursor(Syslog->document());
+
+    // Keep the view at the end while it is there; leave it alone once the user scrolled up.
+    QScrollBar* bar = Syslog->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { followEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (followEnd_) bar->setValue(max);
+    });
+
+    glide_ = new QPropertyAnimation(this, "pos", this);
+    glide_->setDuration(kGlideMs);
+    glide_->setEasingCurve(QEasingCurve::InElastic);
+
+    moveSettle_.setSingleShot(true);
+    moveSettle_.setInterval(kMoveSettleMs);
+    connect(&moveSettle_, &QTimer::timeout, this, [this] {
+        if (glide_->state() != QAbstractAnimation::Running) recordOffset_();
+    });
+}
+
+QColor TFormLog::silver() { return QColor(0xC0, 0xC0, 0xC0); }
+
+QColor TFormLog::colorFromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// --- text -------------------------------------------------------------------------------
+
+bool TFormLog::lastBlockEmpty_() const {
+    return Syslog->document()->lastBlock().length() <= 1;  // the length counts the block's end mark
+}
+
+void TFormLog::prepareLine_(bool continuing) {
+    cursor_.movePosition(QTextCursor::End);
+    if (!continuing && !lastBlockEmpty_()) cursor_.insertBlock();
+}
+
+void TFormLog::appendLine(const QString& line) {
+    prepareLine_(false);
+    QTextCharFormat format;
+    format.setForeground(silver());
+    cursor_.insertText(line, format);
+    lineOpen_ = false;
+}
+
+void TFormLog::insertPiece(const QString& text, const QColor& color) {
+    prepareLine_(lineOpen_);
+    QTextCharFormat format;
+    format.setForeground(color);
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalised.remove(QLatin1Char('\r'));
+    const QStringList parts = normalised.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) cursor_.insertBlock();
+        if (!parts[i].isEmpty()) cursor_.insertText(parts[i], format);
+    }
+    lineOpen_ = !lastBlockEmpty_();
+}
+
+// --- placement and follow ---------------------------------------------------------------
+
+QWidget* TFormLog::owner_() const { return attached_ ? attached_.data() : parentWidget(); }
+
+QPoint TFormLog::TargetPos() const {
+    const QWidget* owner = owner_();
+    return owner ? owner->pos() + FRelOwnerPos : pos();
+}
+
+bool TFormLog::attachTo(QWidget* mainWindow) {
+    if (attached_ || !mainWindow) return false;
+    attached_ = mainWindow;
+    mainWindow->installEventFilter(this);
+    return true;
+}
+
+void TFormLog::showBeside(QWidget* mainWindow) {
+    if (!mainWindow) return;
+    glide_->stop();
+    if (!placed_) {
+        resize(300, mainWindow->height());
+        placed_ = true;
+    }
+    moveTo_(QPoint(mainWindow->frameGeometry().width() + 5, 0));
+    attachTo(mainWindow);
+    show();
+    recordOffset_();
+}
+
+void TFormLog::moveTo_(const QPoint& p) {
+    movingItself_ = true;
+    move(p);
+    movingItself_ = false;
+}
+
+void TFormLog::recordOffset_() {
+    moveSettle_.stop();
+    const QWidget* owner = owner_();
+    if (!owner) return;
+    FRelOwnerPos = pos() - owner->pos();
+    emit relOwnerPosChanged(FRelOwnerPos);
+}
+
+void TFormLog::followOwner_() {
+    const QPoint target = TargetPos();
+    if (!isVisible()) {
+        glide_->stop();
+        moveTo_(target);
+        return;
+    }
+    if (glide_->state() == QAbstractAnimation::Running) {
+        if (glide_->endValue().toPoint() == target) return;
+        glide_->stop();
+    } else if (pos() == target) {
+        return;
+    }
+    moveSettle_.stop();  // a glide overrides a move of the user not yet recorded
+    glide_->setStartValue(pos());
+    glide_->setEndValue(target);
+    glide_->start();
+}
+
+bool TFormLog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == attached_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) followOwner_();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormLog::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Moves of our own (placement, glide, a late echo of them) are not the user's.
+    if (movingItself_ || glide_->state() == QAbstractAnimation::Running || !owner_() || !isVisible()) return;
+    if (pos() == TargetPos()) return;
+    moveSettle_.start();
+}
+
+void TFormLog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    recordOffset_();
+}
+
+void TFormLog::closeEvent(QCloseEvent* event) {
+    event->accept();  // hides; the window lives as long as its owner
+    glide_->stop();
+    if (QWidget* owner = owner_()) owner->activateWindow();
+    emit hiddenByUser();
+}
+
+}  // namespace dravo

@@ -1,0 +1,193 @@
+#include "log/ui/log_window.h"
+
+#include <QGroupBox>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace dravo {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class TFormLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner = std::make_unique<QWidget>();
+        owner->setObjectName("MainForm");
+        owner->resize(800, 600);
+        owner->move(100, 50);
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+        log = new TFormLog(owner.get());  // owned by the main window
+    }
+
+    // Moves the main window and waits until the log window's glide has brought it along.
+    void moveOwnerAndWaitForGlide(const QPoint& to) {
+        QSignalSpy finished(log->glideAnimation(), &QAbstractAnimation::finished);
+        owner->move(to);
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+    }
+
+    std::unique_ptr<QWidget> owner;
+    TFormLog* log = nullptr;
+};
+
+TEST_F(TFormLogTest, ShowBesidePlacesTheWindowToTheRightOfTheMainWindow) {
+    EXPECT_EQ(log->windowTitle(), "System Log");
+    EXPECT_EQ(log->GroupLog->title(), "Log");
+    EXPECT_TRUE(log->isWindow());
+    EXPECT_EQ(log->parentWidget(), owner.get());
+
+    // Left and top are screen coordinates of the outer frame; the main window's width counts
+    // its frame as well.
+    log->showBeside(owner.get());
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().width() + 5, 0));
+    EXPECT_EQ(log->size(), QSize(300, owner->height()));
+    EXPECT_EQ(log->relOwnerPos(), log->pos() - owner->pos());
+
+    // Later: same top and left again, but the size the user gave it stays.
+    log->resize(420, 333);
+    owner->resize(900, 500);
+    log->showBeside(owner.get());
+    EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().width() + 5, 0));
+    EXPECT_EQ(log->size(), QSize(420, 333));
+}
+
+TEST_F(TFormLogTest, FollowsTheMainWindowWithAnElasticGlide) {
+    log->showBeside(owner.get());
+    const QPoint offset = log->relOwnerPos();
+    EXPECT_EQ(log->glideAnimation()->duration(), 350);
+    EXPECT_EQ(log->glideAnimation()->easingCurve().type(), QEasingCurve::InElastic);
+
+    moveOwnerAndWaitForGlide(QPoint(300, 200));
+    EXPECT_EQ(log->pos(), owner->pos() + offset);
+    EXPECT_EQ(log->TargetPos(), owner->pos() + offset);
+    EXPECT_EQ(log->size(), QSize(300, 600));
+    EXPECT_EQ(log->relOwnerPos(), offset);  // the glide is not a move of the user
+}
+
+TEST_F(TFormLogTest, KeepsTheOffsetTheUserGivesIt) {
+    log->showBeside(owner.get());
+    QSignalSpy recorded(log, &TFormLog::relOwnerPosChanged);
+    log->move(owner->pos() + QPoint(40, 70));  // as if dragged by the user
+    ASSERT_TRUE(recorded.wait(kWaitMs));
+    EXPECT_EQ(log->relOwnerPos(), QPoint(40, 70));
+
+    moveOwnerAndWaitForGlide(QPoint(20, 30));
+    EXPECT_EQ(log->pos(), QPoint(60, 100));
+}
+
+TEST_F(TFormLogTest, AttachesOnlyOnce) {
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    EXPECT_TRUE(log->attachTo(owner.get()));
+    EXPECT_FALSE(log->attachTo(owner.get()));
+    EXPECT_FALSE(log->attachTo(&other));
+
+    log->showBeside(owner.get());
+    const QPoint before = log->pos();
+    other.move(500, 500);
+    QTest::qWait(50);
+    EXPECT_NE(log->glideAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(log->pos(), before);
+
+    moveOwnerAndWaitForGlide(owner->pos() + QPoint(10, 10));
+    EXPECT_EQ(log->pos(), before + QPoint(10, 10));
+}
+
+TEST_F(TFormLogTest, ClosingOnlyHidesTheWindow) {
+    log->showBeside(owner.get());
+    QPointer<TFormLog> alive(log);
+    QSignalSpy hidden(log, &TFormLog::hiddenByUser);
+    log->resize(350, 280);
+    EXPECT_TRUE(log->close());
+    EXPECT_TRUE(alive);
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_EQ(hidden.count(), 1);
+
+    log->showBeside(owner.get());
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->size(), QSize(350, 280));
+}
+
+struct Piece {
+    QString text;
+    QColor color;
+    bool operator==(const Piece&) const = default;
+};
+void PrintTo(const Piece& p, std::ostream* os) { *os << p.text.toStdString() << " in " << p.color.name().toStdString(); }
+
+std::vector<std::vector<Piece>> paragraphs(const QTextDocument* doc) {
+    std::vector<std::vector<Piece>> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        std::vector<Piece> pieces;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            pieces.push_back({it.fragment().text(), it.fragment().charFormat().foreground().color()});
+        out.push_back(pieces);
+    }
+    return out;
+}
+
+TEST_F(TFormLogTest, LinesAndColouredPieces) {
+    const QColor silver = TFormLog::silver();
+    const QColor green = TFormLog::colorFromBgr(0x008000);
+    const QColor red = TFormLog::colorFromBgr(0x0000FF);
+    EXPECT_EQ(red, QColor(255, 0, 0));
+
+    log->appendLine("[10:00:00] first");
+    log->insertPiece("[10:00:01] [DIAG]Device R/W Access - ", silver);
+    log->insertPiece("PASS", green);
+    log->appendLine("[10:00:02] after");
+    log->insertPiece("[10:00:03] warning\r\n", red);  // a whole line, ended by its last piece
+    log->insertPiece("[10:00:04] next", silver);
+    log->appendLine("[10:00:05] last");
+
+    const std::vector<std::vector<Piece>> expected{
+        {{"[10:00:00] first", silver}},
+        {{"[10:00:01] [DIAG]Device R/W Access - ", silver}, {"PASS", green}},
+        {{"[10:00:02] after", silver}},
+        {{"[10:00:03] warning", red}},
+        {{"[10:00:04] next", silver}},
+        {{"[10:00:05] last", silver}},
+    };
+    EXPECT_EQ(paragraphs(log->Syslog->document()), expected);
+}
+
+TEST_F(TFormLogTest, StaysAtTheEndOnlyWhileTheViewIsThere) {
+    log->showBeside(owner.get());
+    log->resize(300, 200);
+    QScrollBar* bar = log->Syslog->verticalScrollBar();
+    auto appendMany = [&](int n) {
+        for (int i = 0; i < n; ++i) log->appendLine(QString("[10:00:00] line %1").arg(i));
+    };
+
+    appendMany(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, kWaitMs));
+
+    bar->setValue(0);  // the user scrolls up to read
+    const int maxBefore = bar->maximum();
+    appendMany(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > maxBefore; }, kWaitMs));
+    QTest::qWait(20);
+    EXPECT_EQ(bar->value(), 0);
+
+    bar->setValue(bar->maximum());  // and back to the end
+    const int maxAgain = bar->maximum();
+    appendMany(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > maxAgain && bar->value() == bar->maximum(); }, kWaitMs));
+}
+
+}  // namespace
+}  // namespace dravo
