@@ -1,0 +1,67 @@
+// DravoWheelConfig: configuration utility for the Dravo wheel base and shifters.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMenu>
+#include <cstdio>
+
+#include "app/main_form.h"
+#include "app/simulation_menu.h"
+#include "app/single_instance.h"
+#include "device/hid/hidapi_backend.h"
+#include "device/hid/socket_backend.h"
+#include "simulated_bus.h"
+#include "version.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("DravoWheelConfig"));
+    QApplication::setApplicationVersion(QStringLiteral(DRAVO_VERSION_STRING));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Dravo wheel base and shifter configuration"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption simulate(QStringLiteral("simulate"),
+                                      QStringLiteral("Use a simulated wheel base and shifter instead of USB devices."));
+    const QCommandLineOption socket(QStringLiteral("device-socket"),
+                                    QStringLiteral("Use the devices served by another program on this local socket."),
+                                    QStringLiteral("PATH"));
+    parser.addOption(simulate);
+    parser.addOption(socket);
+    parser.process(app);  // unknown options end the program with a message
+    if (parser.isSet(simulate) && parser.isSet(socket)) {
+        std::fputs("DravoWheelConfig: --simulate and --device-socket exclude each other\n", stderr);
+        return 2;
+    }
+
+    dravo::SingleInstance instance;
+    if (!instance.acquire()) return 0;  // the running instance comes to the front
+
+    std::unique_ptr<dravo::HidBackend> backend;
+    dravo::sim::SimulatedBus* bus = nullptr;
+    if (parser.isSet(simulate)) {
+        auto sim = std::make_unique<dravo::sim::SimulatedBus>();
+        bus = sim.get();
+        backend = std::move(sim);
+    } else if (parser.isSet(socket)) {
+        backend = std::make_unique<dravo::SocketBackend>(parser.value(socket));
+    } else {
+        backend = std::make_unique<dravo::HidapiBackend>();
+    }
+
+    int rc = 0;
+    {
+        dravo::TMainForm form(std::move(backend));
+        if (bus) dravo::AddSimulationMenu(form, *bus);
+        QObject::connect(&instance, &dravo::SingleInstance::raiseRequested, &form, [&form] {
+            form.showNormal();
+            form.raise();
+            form.activateWindow();
+        });
+        form.show();
+        rc = app.exec();
+    }
+    dravo::WheelBaseFirmwareVersion.clear();
+    dravo::ShifterFirmwareVersion.clear();
+    return rc;
+}

@@ -1,0 +1,39 @@
+#include "app/simulation_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/main_form.h"
+#include "simulated_bus.h"
+
+namespace dravo {
+
+void AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus) {
+    const sim::WheelBaseIds wheel = bus.addWheelBase();
+    const QString shifter = bus.addShifter(0x7000);
+    bus.setRate(50);
+
+    QMenu* menu = form.ApplicationMenu()->addMenu(QStringLiteral("Simulation"));
+    menu->setObjectName(QStringLiteral("mMenuSimulation"));
+    auto toggle = [&form, menu, &bus](const char* name, const QString& device, const QString& what,
+                                      const QKeySequence& key) {
+        QAction* a = menu->addAction(QStringLiteral("Unplug ") + what);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        form.addAction(a);
+        QObject::connect(a, &QAction::triggered, &form, [a, &bus, device, what] {
+            if (bus.isPlugged(device)) {
+                bus.unplugDevice(device);
+                a->setText(QStringLiteral("Plug in ") + what);
+            } else {
+                bus.plugDevice(device);
+                a->setText(QStringLiteral("Unplug ") + what);
+            }
+        });
+    };
+    toggle("mMenuSimWheel", wheel.command, QStringLiteral("wheel base"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    toggle("mMenuSimShifter", shifter, QStringLiteral("shifter"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+}  // namespace dravo

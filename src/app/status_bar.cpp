@@ -1,0 +1,94 @@
+#include "app/status_bar.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <cmath>
+
+namespace dravo {
+
+namespace {
+constexpr bool IsIconPanel(int panel) { return panel == 3 || panel == 5 || panel == 7; }
+}  // namespace
+
+TStatusBar::TStatusBar(QWidget* parent)
+    : QWidget(parent),
+      texts_{QString(), QStringLiteral("Sel"), QString(), QStringLiteral("Disconnected"), QStringLiteral("Wheel"),
+             QStringLiteral("Disconnected"), QStringLiteral("Shifter"), QStringLiteral("Disconnected"),
+             QStringLiteral("Pedal"), QStringLiteral("0.0.0.0")},
+      widths_{620, 50, 100, 19, 50, 19, 50, 19, 50, 50} {
+    setObjectName(QStringLiteral("StatusBar"));
+    setFixedHeight(22);
+}
+
+QString TStatusBar::PanelText(int panel) const {
+    return panel >= 0 && panel < kPanels ? texts_[panel] : QString();
+}
+
+void TStatusBar::SetPanelText(int panel, const QString& text) {
+    if (panel < 0 || panel >= kPanels || texts_[panel] == text) return;
+    texts_[panel] = text;
+    update();
+}
+
+int TStatusBar::PanelWidth(int panel) const { return panel >= 0 && panel < kPanels ? widths_[panel] : 0; }
+
+void TStatusBar::SetPanelWidth(int panel, int width) {
+    if (panel < 0 || panel >= kPanels) return;
+    widths_[panel] = width;
+    update();
+}
+
+QPoint TStatusBar::IconOffset(int panelWidth, int barHeight, double ppi) {
+    const double scale = ppi / 96.0;
+    return {static_cast<int>(std::lround((panelWidth - 24) / 2 * scale)),
+            static_cast<int>(std::lround((barHeight - 18) / 2 * scale))};
+}
+
+QSize TStatusBar::sizeHint() const {
+    int w = 0;
+    for (int width : widths_) w += width;
+    return {w, 22};
+}
+
+void TStatusBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    int x = 0;
+    for (int i = 0; i < kPanels; ++i) {
+        // The last panel takes what is left of the bar.
+        const int w = i == kPanels - 1 ? std::max(widths_[i], width() - x) : widths_[i];
+        const QRect r(x, 0, w, height());
+        p.setPen(palette().mid().color());
+        p.drawLine(r.topRight(), r.bottomRight());
+        if (IsIconPanel(i)) {
+            StatusBarDrawPanel(p, i, r);
+        } else {
+            p.setPen(palette().windowText().color());
+            p.drawText(r.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       p.fontMetrics().elidedText(texts_[i], Qt::ElideRight, r.width() - 6));
+        }
+        x += w;
+    }
+}
+
+void TStatusBar::StatusBarDrawPanel(QPainter& p, int panel, const QRect& rect) {
+    if (suppress_ && suppress_()) return;
+    const double ppi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+    const QPoint off = IconOffset(widths_[panel], height(), ppi);
+    const bool connected = texts_[panel] == QLatin1String("Connected");
+    // A round lamp: green when connected, red when not (the icon spans at most 16 px).
+    const int size = std::min({16, rect.width() - 2, rect.height() - 4});
+    const QRectF lamp(rect.left() + std::max(0, std::min(off.x(), rect.width() - size)) + 0.5,
+                      rect.top() + std::max(2, (rect.height() - size) / 2) + 0.5, size - 1, size - 1);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(lamp.center() - QPointF(size / 5.0, size / 5.0), size);
+    const QColor base = connected ? QColor(0x2e, 0xcc, 0x40) : QColor(0xe0, 0x3c, 0x31);
+    g.setColorAt(0, base.lighter(160));
+    g.setColorAt(1, base.darker(130));
+    p.setBrush(g);
+    p.setPen(QPen(base.darker(180), 1));
+    p.drawEllipse(lamp);
+}
+
+}  // namespace dravo

@@ -1,0 +1,38 @@
+#pragma once
+// The main window's status bar: ten fixed panels; panels 3, 5 and 7 show a connection icon
+// chosen by their text ("Connected" or anything else).
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+namespace dravo {
+
+class TStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPanels = 10;
+    explicit TStatusBar(QWidget* parent = nullptr);
+
+    QString PanelText(int panel) const;
+    void SetPanelText(int panel, const QString& text);
+    int PanelWidth(int panel) const;
+    void SetPanelWidth(int panel, int width);
+    // Drawing of the icon panels is skipped while this answers true (closing, sleeping).
+    void SetSuppressDrawing(std::function<bool()> suppress) { suppress_ = std::move(suppress); }
+    // Icon offset inside a panel, scaled by the screen's pixels per inch.
+    static QPoint IconOffset(int panelWidth, int barHeight, double ppi);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void StatusBarDrawPanel(class QPainter& painter, int panel, const QRect& rect);
+    std::array<QString, kPanels> texts_;
+    std::array<int, kPanels> widths_;
+    std::function<bool()> suppress_;
+};
+
+}  // namespace dravo

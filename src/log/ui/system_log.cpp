@@ -1,0 +1,50 @@
+// The main window's log interface: status line, log window and application log file.
+#include <QTime>
+
+#include "app/main_form.h"
+#include "app/status_bar.h"
+#include "log/app_logger.h"
+#include "log/ui/log_window.h"
+
+namespace dravo {
+
+namespace {
+QString LogLine(const QString& msg) {
+    return QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + msg;
+}
+
+// The window shows "\r\n" as one line break.
+QString ForWindow(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+}  // namespace
+
+void TMainForm::SetAppStatus(int level, const QString& msg) {
+    if (Closing) return;
+    statusBar_->SetPanelText(0, LogLine(msg));
+    if (logWindow_) logWindow_->appendLine(ForWindow(LogLine(msg)));
+    AppLogWrite(level, msg);
+}
+
+void TMainForm::SetSysLog(int level, const QString& msg, bool ui) {
+    if (Closing) return;
+    if (ui && logWindow_) logWindow_->appendLine(ForWindow(LogLine(msg)));
+    AppLogWrite(level, msg);
+}
+
+void TMainForm::SetSysLogSingleLine(int level, const QString& msg, QColor color, bool cont, bool ui) {
+    if (Closing) return;
+    if (ui && logWindow_) logWindow_->insertPiece(ForWindow(cont ? msg : LogLine(msg)), color);
+    AppLogWrite(level, msg);
+}
+
+void TMainForm::AppLogWrite(int level, const QString& msg) {
+    if (level < 0 || level > 3 || !logger_) return;
+    // One line per entry in the file: a message's own line breaks become " | ".
+    QString text = msg;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+    text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+    text.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+    logger_->app(level, "[main]" + text.toStdString());
+}
+
+}  // namespace dravo

@@ -1,0 +1,41 @@
+#include "profiles/profile_store.h"
+
+#include <algorithm>
+
+#include "device/protocol.h"
+#include "settings/oskel_config.h"
+
+namespace dravo::profiles {
+
+QStringList LoadProfileNames(TOskelConfig& config) {
+    QStringList names;
+    for (int i = 0; i < kDeviceProfileCount; ++i)
+        names << config.ReadString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i),
+                                   QStringLiteral("Profile %1").arg(i + 1));
+    // A damaged or hand-edited count must not freeze the start: no list holds more than this.
+    const int total = std::min(config.ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0),
+                               kMaxCustomProfiles);
+    for (int n = 0; n < total; ++n)
+        names << config.ReadString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n),
+                                   QStringLiteral("User %1").arg(n + 1));
+    return names;
+}
+
+int ReadActiveProfile(TOskelConfig& config, int entryCount) {
+    const int stored = config.ReadInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"), 0);
+    if (stored < 0) return 0;
+    if (stored > entryCount - 1) return entryCount > 0 ? entryCount - 1 : 0;
+    return stored;
+}
+
+void StoreActiveProfile(TOskelConfig& config, int selectedIndex) {
+    config.WriteInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"),
+                        selectedIndex < 0 ? 0 : selectedIndex);
+}
+
+uint8_t DeviceSlot(int listIndex) {
+    if (listIndex >= kDeviceProfileCount) return protocol::SlotCustom;
+    return static_cast<uint8_t>(protocol::SlotProfile1 + (listIndex < 0 ? 0 : listIndex));
+}
+
+}  // namespace dravo::profiles

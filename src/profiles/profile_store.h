@@ -1,0 +1,26 @@
+#pragma once
+// The profile list's settings: names of the four device profiles and of the custom profiles,
+// the active selection, and the device slot each list entry addresses.
+#include <QStringList>
+#include <cstdint>
+
+namespace dravo {
+
+class TOskelConfig;
+
+namespace profiles {
+
+inline constexpr int kDeviceProfileCount = 4;
+inline constexpr int kMaxCustomProfiles = 10000;
+
+// Entries 0..3 from "Profiles"/"Name0".."Name3", then "UserProfiles"/"Total" custom entries.
+QStringList LoadProfileNames(TOskelConfig& config);
+// "Profiles"/"ActiveProfile" limited to 0 .. entryCount - 1.
+int ReadActiveProfile(TOskelConfig& config, int entryCount);
+// Writes the selected index (0 when nothing is selected).
+void StoreActiveProfile(TOskelConfig& config, int selectedIndex);
+// 6 + index for the device profiles, 10 for every custom profile.
+uint8_t DeviceSlot(int listIndex);
+
+}  // namespace profiles
+}  // namespace dravo

@@ -1,0 +1,92 @@
+#include "settings/ui/skins.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace dravo {
+
+namespace {
+QString g_current;
+
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2e, 0x34), base(0x1f, 0x22, 0x27), text(0xe6, 0xe6, 0xe6);
+    const QColor accent(0xe8, 0xa0, 0x20);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3f, 0x48));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x46));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Link, accent);
+    p.setColor(QPalette::Mid, QColor(0x44, 0x48, 0x50));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x1a, 0x1e));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4f, 0x58));
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x7a, 0x7d, 0x84));
+    return p;
+}
+
+QPalette LightPalette() {
+    QPalette p;
+    const QColor window(0xef, 0xe9, 0xe1), base(Qt::white), text(0x20, 0x20, 0x20);
+    const QColor accent(0xa0, 0x5a, 0x1e);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0xf6, 0xf2, 0xec));
+    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xf8, 0xdc));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0xe2, 0xd9, 0xcd));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, accent);
+    p.setColor(QPalette::Mid, QColor(0xbf, 0xb4, 0xa6));
+    p.setColor(QPalette::Dark, QColor(0x9a, 0x8e, 0x80));
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x9a, 0x95, 0x8e));
+    return p;
+}
+
+QString StyleSheet(bool dark) {
+    const QString accent = dark ? QStringLiteral("#e8a020") : QStringLiteral("#a05a1e");
+    const QString frame = dark ? QStringLiteral("#44484f") : QStringLiteral("#bfb4a6");
+    return QStringLiteral(
+               "QGroupBox{border:1px solid %2;border-radius:4px;margin-top:10px;padding-top:6px;}"
+               "QGroupBox::title{subcontrol-origin:margin;left:8px;padding:0 4px;}"
+               "QTabWidget::pane{border:1px solid %2;top:-1px;}"
+               "QTabBar::tab{padding:6px 18px;border:1px solid %2;border-bottom:none;margin-right:2px;}"
+               "QTabBar::tab:selected{border-top:2px solid %1;}"
+               "QPushButton{padding:4px 14px;border:1px solid %2;border-radius:3px;}"
+               "QPushButton:hover{border-color:%1;}"
+               "QToolButton#MenuTab{border:1px solid %2;border-bottom:none;padding:4px 10px;}")
+        .arg(accent, frame);
+}
+}  // namespace
+
+bool SelectSkin(const QString& name) {
+    const bool dark = name == QLatin1String("Dark");
+    if (!dark && name != QLatin1String("Light")) return false;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(dark ? DarkPalette() : LightPalette());
+    qApp->setStyleSheet(StyleSheet(dark));
+    g_current = name;
+    return true;
+}
+
+QString CurrentSkin() { return g_current; }
+
+}  // namespace dravo

@@ -1,0 +1,108 @@
+// Decoding of accepted wheel base responses and their hand-over to the pages.
+#include <QGroupBox>
+#include <QLabel>
+
+#include "app/main_form.h"
+#include "log/app_logger.h"
+#include "wheelbase/record_json.h"
+
+namespace dravo {
+
+namespace {
+template <typename Record>
+std::optional<Record> Take(std::span<const uint8_t> payload) {
+    return Record::decode(payload);  // a payload shorter than the record is ignored
+}
+
+void SetLabel(QWidget* page, const char* name, const QString& text) {
+    if (auto* l = page->findChild<QLabel*>(QLatin1String(name))) l->setText(text);
+}
+}  // namespace
+
+void TMainForm::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload) {
+    switch (dataType) {
+        case DtFirmwareVersion:
+            if (const auto v = Take<TFirmwareVersion>(payload)) {
+                WheelBaseFirmwareVersion = QString::fromStdString(v->text());
+                SetSysLog(1, QStringLiteral("FW Version: ") + WheelBaseFirmwareVersion, true);
+            }
+            break;
+        case DtJoystickConfig:
+            if (const auto r = Take<TJoystickConfig>(payload)) ShowJoystickConfig(*r);
+            break;
+        case DtMotorConfig:
+            if (const auto r = Take<TMotorConfig>(payload)) {
+                ShowMotorConfig(*r);
+                LogRecord("[motorReport]", ToJsonLine(*r));
+            }
+            break;
+        case DtWheelBaseConfig:
+            if (const auto r = Take<TWheelBaseConfig>(payload)) {
+                ShowWheelBaseConfig(*r);
+                LogRecord("[wheelbaseReport]", ToJsonLine(*r));
+            }
+            break;
+        case DtUserEffectConfig:
+            if (const auto r = Take<TUserEffectConfig>(payload)) {
+                ShowUserEffectConfig(*r);
+                LogRecord("[userEffectReport]", ToJsonLine(*r));
+            }
+            break;
+        case DtGeneralConfig:
+            break;  // shown by the preferences dialog
+        case DtEncoderReport:
+            if (const auto r = Take<TEncoderReport>(payload)) LogRecord("[encoderReport]", ToJsonLine(*r));
+            break;
+        case DtPWMReport:
+            if (const auto r = Take<TPWMReport>(payload)) LogRecord("[pwmReport]", ToJsonLine(*r));
+            break;
+        case DtCalculatedData:
+            if (const auto r = Take<TCalculatedData>(payload)) LogRecord("[calculatedData]", ToJsonLine(*r));
+            break;
+        case DtBiquadReport:
+            break;  // shown on the Debug page, not logged
+        case DtFFBReport:
+            if (const auto r = Take<TFFBReport>(payload)) LogRecord("[ffbReport]", ToJsonLine(*r));
+            break;
+        default:
+            break;  // telemetry (4) and unknown types: acknowledged by the intake, nothing else
+    }
+}
+
+void TMainForm::LogRecord(const char* tag, const std::string& json) {
+    if (!enableLogTofile->isChecked()) return;
+    logger_->debug(tag + json);
+}
+
+void TMainForm::ShowWheelBaseConfig(const TWheelBaseConfig& config) {
+    shownWheelBase_ = config;
+    SetLabel(TabBase, "lblSteeringAngle", QStringLiteral("%1\u00b0").arg(config.steeringAngle));
+    SetLabel(TabBase, "lblOverall", QStringLiteral("%1 %").arg(config.totalForceGain / 100));
+    SetLabel(TabBase, "lblMaxForce", QString::number(config.maxForce));
+    SetLabel(TabBase, "lblStopForce", QString::number(config.stopForce));
+}
+
+void TMainForm::ShowUserEffectConfig(const TUserEffectConfig& config) {
+    shownUserEffect_ = config;
+    QStringList on;
+    if (config.enableDamper) on << QStringLiteral("Damper");
+    if (config.enableInertia) on << QStringLiteral("Inertia");
+    if (config.enableFriction) on << QStringLiteral("Friction");
+    if (config.enableSpring) on << QStringLiteral("Spring");
+    SetLabel(TabBase, "lblUserEffects", on.isEmpty() ? QStringLiteral("none") : on.join(QStringLiteral(", ")));
+}
+
+void TMainForm::ShowMotorConfig(const TMotorConfig&) {}
+void TMainForm::ShowJoystickConfig(const TJoystickConfig&) {}
+void TMainForm::ShowJoystickReport(const TJoystickReport&) {}
+
+TWheelBaseConfig TMainForm::BuildWheelBaseConfig() const { return shownWheelBase_; }
+TUserEffectConfig TMainForm::BuildUserEffectConfig() const { return shownUserEffect_; }
+
+void TMainForm::btnApplyClick() {
+    ++applyCount_;
+    SendWheelBaseConfig(BuildWheelBaseConfig());
+    SendUserEffectConfig(BuildUserEffectConfig());
+}
+
+}  // namespace dravo
