@@ -28,7 +28,11 @@ void TOskelConfig::ChangeLocation(T& field, const T& value) {
     FRefreshStorage = true;
 }
 
-void TOskelConfig::SetPath(const QString& Value) { ChangeLocation(FPath, Value); }
+void TOskelConfig::SetPath(const QString& Value) {
+    if (FPath == Value) return;
+    FConfiguredPath = Value;
+    ChangeLocation(FPath, Value);
+}
 void TOskelConfig::SetPathType(TConfigPathType Value) { ChangeLocation(FPathType, Value); }
 void TOskelConfig::SetRegKey(TConfigRegKey Value) { ChangeLocation(FRegKey, Value); }
 void TOskelConfig::SetRegAccess(TConfigRegAccess Value) { ChangeLocation(FRegAccess, Value); }

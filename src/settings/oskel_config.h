@@ -46,7 +46,9 @@ public:
 
     // Location properties. Assigning the current value does nothing; another value is stored and
     // the backend is rebuilt before the next operation. Once prepared, Path() is the resolved
-    // file path (INI) or key path (registry).
+    // file path (INI) or key path (registry). A rebuild resolves from the value last assigned to
+    // Path, not from the previous backend's resolved location (an INI file path is no registry
+    // key, and a resolved folder must not be nested into a special folder again).
     QString Path() const { return FPath; }
     void SetPath(const QString& Value);
     TConfigPathType PathType() const { return FPathType; }
@@ -120,7 +122,8 @@ private:
     void Store(const QString& Section, const QString& Name, const QString& IniText, const QVariant& RegValue);
     void SaveIfDirty();
 
-    QString FPath;
+    QString FPath;            // as assigned, then the resolved location once prepared
+    QString FConfiguredPath;  // as assigned: each (re)build resolves from this
     TConfigPathType FPathType = ptIniFile;
     TConfigRegKey FRegKey = hkeyCurrentUser;
     TConfigRegAccess FRegAccess{keyAllAccess};

@@ -83,7 +83,7 @@ QString TOskelConfig::SpecialFolderPath(TConfigSpecialFolder Folder, const QStri
 }
 
 QString TOskelConfig::ResolveIniPath() const {
-    QString location = FPath;
+    QString location = FConfiguredPath;
     if (FSpecialFolder != sfNone) {
         const QString folder = SpecialFolderPath(FSpecialFolder, FolderPart(location));
         if (!folder.isEmpty()) {
@@ -100,7 +100,7 @@ QString TOskelConfig::ResolveIniPath() const {
 }
 
 QString TOskelConfig::ResolveRegistryPath() const {
-    if (!FPath.isEmpty()) return FPath;
+    if (!FConfiguredPath.isEmpty()) return FConfiguredPath;
     QString title = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
     if (title.isEmpty()) title = QFileInfo(ExecutablePath()).completeBaseName();
     return QStringLiteral("\\Software\\Temp\\") + title;
