@@ -58,6 +58,7 @@ void TMainForm::FormCreate() {
     // 1. Process-wide values.
     WheelBaseFirmwareVersion = QStringLiteral("0.0.0.0");
     ShifterFirmwareVersion = QStringLiteral("0.0.0.0");
+    SaveDelayElapsed = false;
     ShifterDevices.clear();
     ShifterSelectorModel.setStringList({QStringLiteral("Select Shifter")});
     // 3. The notification stack.

@@ -1,0 +1,87 @@
+#pragma once
+// Builds the real main window in a temporary folder (settings file and logs) on a test backend.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/main_form.h"
+#include "log/app_logger.h"
+
+namespace dravo::test {
+
+class MainFormFixture : public ::testing::Test {
+protected:
+    void TearDown() override {
+        form.reset();
+        QCoreApplication::processEvents();
+    }
+
+    QString SettingsPath() const { return dir.filePath(QStringLiteral("DravoWheelConfig.ini")); }
+    QString LogsDir() const { return dir.filePath(QStringLiteral("logs")); }
+
+    void WriteSettings(const QByteArray& ini) {
+        QFile f(SettingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+
+    TMainForm& Create(std::unique_ptr<HidBackend> backend, bool show = true, bool logWindow = true) {
+        MainFormOptions o;
+        o.settingsFile = SettingsPath();
+        o.logsDir = LogsDir();
+        o.showLogWindow = logWindow;
+        form = std::make_unique<TMainForm>(std::move(backend), o);
+        if (show) {
+            form->show();
+            Pump();
+        }
+        return *form;
+    }
+
+    // Lets queued events run (the first scan, device answers) for at least `ms`.
+    static void Pump(int ms = 20) {
+        QDeadlineTimer deadline(ms);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } while (!deadline.hasExpired());
+    }
+    // Pumps until the condition holds or `ms` pass; answers the condition.
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    QString AppLog() const {
+        form->Logger().flush();
+        QFile f(LogsDir() + QStringLiteral("/application.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+    QString DebugLog() const {
+        form->Logger().flush();
+        QFile f(LogsDir() + QStringLiteral("/debug.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> form;
+};
+
+// The first `n` bytes of a report, for readable expectations.
+inline std::vector<int> Head(const QByteArray& bytes, int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n && i < bytes.size(); ++i) out.push_back(static_cast<uint8_t>(bytes[i]));
+    return out;
+}
+
+}  // namespace dravo::test
