@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and runs each for a short while
+# (FUZZ_SECONDS, default 20) over its seed corpus. A crash fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${FUZZ_SECONDS:-20}"
+CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j2
+for target in records_fuzz descriptor_fuzz; do
+  work="$(mktemp -d)"
+  cp -r "fuzz/corpus/$target/." "$work/"
+  echo "fuzz: $target for ${seconds}s"
+  ./build-fuzz/"$target" -max_total_time="$seconds" -max_len=256 -print_final_stats=1 "$work" 2>&1 | tail -n 4
+  rm -rf "$work"
+done
