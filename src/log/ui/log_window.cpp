@@ -80,25 +80,29 @@ void TFormLog::prepareLine_(bool continuing) {
 }
 
 void TFormLog::appendLine(const QString& line) {
-    prepareLine_(false);
     QTextCharFormat format;
     format.setForeground(silver());
+    cursor_.beginEditBlock();  // one document change, one layout pass
+    prepareLine_(false);
     cursor_.insertText(line, format);
+    cursor_.endEditBlock();
     lineOpen_ = false;
 }
 
 void TFormLog::insertPiece(const QString& text, const QColor& color) {
-    prepareLine_(lineOpen_);
     QTextCharFormat format;
     format.setForeground(color);
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalised.remove(QLatin1Char('\r'));
     const QStringList parts = normalised.split(QLatin1Char('\n'));
+    cursor_.beginEditBlock();
+    prepareLine_(lineOpen_);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) cursor_.insertBlock();
         if (!parts[i].isEmpty()) cursor_.insertText(parts[i], format);
     }
+    cursor_.endEditBlock();
     lineOpen_ = !lastBlockEmpty_();
 }
 
