@@ -158,6 +158,15 @@ bool SimulatedBus::isOpen(const QString& id) const {
     return it != devices_.constEnd() && it->open;
 }
 
+QList<HidDeviceInfo> SimulatedBus::reportedDevices() const {
+    QList<HidDeviceInfo> out;
+    for (const QString& id : order_) {
+        const Device& d = *devices_.constFind(id);
+        if (d.reported) out.append(d.info);
+    }
+    return out;
+}
+
 void SimulatedBus::setFaults(const QString& id, const SimFaults& faults) {
     auto it = devices_.find(id);
     if (it == devices_.end()) return;
@@ -290,10 +299,13 @@ void SimulatedBus::flush() {
         queue_.pop_front();
         switch (p.kind) {
         case Kind::Arrival:
-            if (const auto it = devices_.constFind(p.id); it != devices_.constEnd() && it->announced)
+            if (const auto it = devices_.find(p.id); it != devices_.end() && it->announced) {
+                it->reported = true;
                 emit deviceArrived(it->info);
+            }
             break;
         case Kind::Removal:
+            if (const auto it = devices_.find(p.id); it != devices_.end()) it->reported = false;
             emit deviceRemoved(p.id);
             break;
         case Kind::Input:

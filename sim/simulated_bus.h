@@ -65,6 +65,9 @@ public:
     void unplugDevice(const QString& id);
     bool isPlugged(const QString& id) const;
     bool isOpen(const QString& id) const;
+    // Devices whose arrival was reported and whose removal was not (yet), in the order added:
+    // what a listener that comes late has missed.
+    QList<HidDeviceInfo> reportedDevices() const;
 
     // --- faults and traffic -------------------------------------------------------------
     void setFaults(const QString& id, const SimFaults& faults);
@@ -94,7 +97,8 @@ private:
         Firmware* firmware = nullptr;
         int interfaceIndex = 0;
         bool plugged = true;
-        bool announced = false;
+        bool announced = false;  // arrival queued or reported, removal not queued
+        bool reported = false;   // arrival reported, removal not reported
         bool open = false;
         quint64 generation = 0;  // bumped by every unplug: late answers of an earlier plug are dropped
         SimFaults faults;

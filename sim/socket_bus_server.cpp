@@ -70,6 +70,8 @@ SocketBusServer::SocketBusServer(SimulatedBus* bus, QObject* parent)
     connect(bus_, &HidBackend::inputReport, this, [this](const QString& id, quint8 reportId, const QByteArray& data) {
         broadcast(devsocket::FormatInput(id, reportId, data));
     });
+    // Devices the bus reported before this server existed.
+    for (const HidDeviceInfo& info : bus_->reportedDevices()) onArrived(info);
 }
 
 SocketBusServer::~SocketBusServer() { close(); }
@@ -151,13 +153,14 @@ void SocketBusServer::broadcast(const QByteArray& line) {
 
 void SocketBusServer::onArrived(const HidDeviceInfo& info) {
     bus_->open(info.id);
-    if (!plugged_.contains(info.id)) order_.append(info.id);
+    if (plugged_.contains(info.id)) return;
+    order_.append(info.id);
     plugged_.insert(info.id, info);
     broadcast(devsocket::FormatArrival(info));
 }
 
 void SocketBusServer::onRemoved(const QString& id) {
-    plugged_.remove(id);
+    if (!plugged_.remove(id)) return;
     order_.removeAll(id);
     broadcast(devsocket::FormatRemoval(id));
 }

@@ -242,11 +242,10 @@ void SocketBackend::start() {
     started_ = true;
     socket_ = new QLocalSocket(this);
     connect(socket_, &QLocalSocket::connected, this, &SocketBackend::onConnected);
-    connect(socket_, &QLocalSocket::disconnected, this, &SocketBackend::onDisconnected);
     connect(socket_, &QLocalSocket::readyRead, this, &SocketBackend::onReadyRead);
-    connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) {
-        // A failed connection attempt ends here; a lost connection also ends in disconnected().
-        if (socket_->state() == QLocalSocket::UnconnectedState) onDisconnected();
+    // Both a failed connection attempt and a lost connection end in the unconnected state.
+    connect(socket_, &QLocalSocket::stateChanged, this, [this](QLocalSocket::LocalSocketState state) {
+        if (state == QLocalSocket::UnconnectedState) onDisconnected();
     });
     // Connect from the event loop: arrivals are never reported from inside start().
     QTimer::singleShot(0, this, &SocketBackend::connectNow);
