@@ -15,6 +15,17 @@
 namespace dravo::test {
 
 class MainFormFixture : public ::testing::Test {
+public:
+    // Pumps until the condition holds or `ms` pass; answers the condition.
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
 protected:
     void TearDown() override {
         form.reset();
@@ -50,16 +61,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         } while (!deadline.hasExpired());
     }
-    // Pumps until the condition holds or `ms` pass; answers the condition.
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
     QString AppLog() const {
         form->Logger().flush();
         QFile f(LogsDir() + QStringLiteral("/application.log"));

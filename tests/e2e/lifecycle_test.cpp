@@ -1,0 +1,187 @@
+// Start-up, the log interface and shutdown of the main window; the single-instance guard
+// with two real processes.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTextEdit>
+
+#include "app/status_bar.h"
+#include "e2e/fake_backend.h"
+#include "e2e/main_form_fixture.h"
+#include "log/ui/log_window.h"
+#include "settings/ui/skins.h"
+#include "version.h"
+
+namespace dravo::test {
+namespace {
+
+class LifecycleTest : public MainFormFixture {
+protected:
+    FakeBackend* Make(QList<HidDeviceInfo> atStart = {}) {
+        auto backend = std::make_unique<FakeBackend>();
+        FakeBackend* fake = backend.get();
+        fake->atStart = std::move(atStart);
+        Create(std::move(backend));
+        return fake;
+    }
+    QString WindowText() const { return form->LogWindow()->Syslog->toPlainText(); }
+    QAction* Menu(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
+};
+
+TEST_F(LifecycleTest, AStartWithoutSettingsUsesTheDefaults) {
+    SelectSkin(QStringLiteral("Light"));
+    Make();
+    EXPECT_EQ(CurrentSkin(), QStringLiteral("Dark"));
+    EXPECT_TRUE(Menu("mMenuDarkTheme")->isChecked());
+    EXPECT_FALSE(Menu("mMenuLightTheme")->isChecked());
+    EXPECT_FALSE(form->chkAnimate->isChecked());
+    EXPECT_FALSE(form->enableLogTofile->isChecked());
+    EXPECT_EQ(ShifterVersion, 2);
+    EXPECT_EQ(form->cProfiles->count(), 4);
+    EXPECT_EQ(form->cProfiles->itemText(3), QStringLiteral("Profile 4"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Dravo Configuration v2.1.0.2"));
+    EXPECT_EQ(form->size(), QSize(1080, 630));
+    EXPECT_FALSE(QFile::exists(SettingsPath()));  // reading writes nothing
+    // Start-up lines in the window and in the application log.
+    EXPECT_TRUE(WindowText().contains(QStringLiteral("Starting up Dravo UI\nVersion:2.1.0.2\nBuild date: ")));
+    const QString log = AppLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]Starting up Dravo UI | Version:2.1.0.2 | Build date: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]Screen PPI: ")));
+    EXPECT_TRUE(form->StatusBar()->PanelText(0).contains(QStringLiteral("Screen PPI: ")));
+}
+
+TEST_F(LifecycleTest, StoredSettingsAreApplied) {
+    WriteSettings("[General]\nAnimatedWheel=1\n[Debug]\nLogToFile=1\n[Shifter]\nVersion=1\n[Themes]\nActive=1\n"
+                  "[Profiles]\nName1=Rally\n[UserProfiles]\nTotal=2\nName0=Drift\n");
+    Make();
+    EXPECT_EQ(CurrentSkin(), QStringLiteral("Light"));
+    EXPECT_TRUE(Menu("mMenuLightTheme")->isChecked());
+    EXPECT_TRUE(form->chkAnimate->isChecked());
+    EXPECT_TRUE(form->enableLogTofile->isChecked());
+    EXPECT_EQ(ShifterVersion, 1);
+    QStringList names;
+    for (int i = 0; i < form->cProfiles->count(); ++i) names << form->cProfiles->itemText(i);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Profile 1"), QStringLiteral("Rally"), QStringLiteral("Profile 3"),
+                                  QStringLiteral("Profile 4"), QStringLiteral("Drift"), QStringLiteral("User 2")}));
+}
+
+TEST_F(LifecycleTest, AnUnknownThemeLeavesTheSkinAndTheMenuAlone) {
+    SelectSkin(QStringLiteral("Dark"));
+    WriteSettings("[Themes]\nActive=2\n");
+    Make();
+    EXPECT_EQ(CurrentSkin(), QStringLiteral("Dark"));
+    EXPECT_FALSE(Menu("mMenuDarkTheme")->isChecked());
+    EXPECT_FALSE(Menu("mMenuLightTheme")->isChecked());
+}
+
+TEST_F(LifecycleTest, ChoosingAThemeStoresIt) {
+    Make();
+    Menu("mMenuLightTheme")->trigger();
+    form.reset();
+    QFile f(SettingsPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[Themes]\nActive=1"));
+}
+
+TEST_F(LifecycleTest, ADeviceAlreadyPluggedInArrivesAfterTheStartUpLines) {
+    Make({FakeBackend::WheelCommand()});
+    const QString log = AppLog();
+    const auto started = log.indexOf(QStringLiteral("Starting up Dravo UI"));
+    const auto ppi = log.indexOf(QStringLiteral("Screen PPI: "));
+    const auto arrival = log.indexOf(QStringLiteral("Arrival of Dravo Wheel Base"));
+    ASSERT_GE(started, 0);
+    ASSERT_GE(arrival, 0);
+    EXPECT_LT(started, arrival);
+    EXPECT_LT(ppi, arrival);
+}
+
+TEST_F(LifecycleTest, TheLogInterface) {
+    Make();
+    form->SetSysLog(1, QStringLiteral("file only"), false);
+    form->SetAppStatus(3, QStringLiteral("broken"));
+    form->SetSysLog(7, QStringLiteral("odd level"), true);
+    form->SetSysLogSingleLine(1, QStringLiteral("[DIAG]Device R/W Access - "), TFormLog::silver(), false, true);
+    form->SetSysLogSingleLine(1, QStringLiteral("PASS\r\n"), QColor(0x00, 0x80, 0x00), true, true);
+    const QString window = WindowText();
+    const QString log = AppLog();
+    EXPECT_FALSE(window.contains(QStringLiteral("file only")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]file only")));
+    EXPECT_TRUE(form->StatusBar()->PanelText(0).endsWith(QStringLiteral("] broken")));
+    EXPECT_TRUE(window.contains(QStringLiteral("] broken")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[ERROR] [main]broken")));
+    EXPECT_TRUE(window.contains(QStringLiteral("] odd level")));
+    EXPECT_FALSE(log.contains(QStringLiteral("odd level")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\] \\[DIAG\\]Device R/W Access - PASS\n"))
+                    .match(window)
+                    .hasMatch());
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main][DIAG]Device R/W Access - \n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]PASS\n")));
+}
+
+TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleases) {
+    FakeBackend* fake = Make({FakeBackend::WheelCommand()});
+    ASSERT_TRUE(form->CurrentWheelBase);
+    form->cProfiles->setCurrentIndex(3);
+    form->close();
+    EXPECT_TRUE(form->Closing);
+    for (QTimer* t : {&form->DevMon, &form->AppCtl, &form->ShifterPos, &form->timerTips})
+        EXPECT_FALSE(t->isActive());
+    {
+        QFile f(SettingsPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("ActiveProfile=3"));
+    }
+    // Closing: later log lines and device events are ignored.
+    form->SetSysLog(1, QStringLiteral("after close"), true);
+    fake->unplug(QStringLiteral("wheel-cmd"));
+    EXPECT_FALSE(AppLog().contains(QStringLiteral("after close")));
+    EXPECT_FALSE(AppLog().contains(QStringLiteral("Removal of")));
+    fake->plug(FakeBackend::WheelCommand(QStringLiteral("wheel-2")));
+    form.reset();  // destruction releases the devices and closes the logs
+    EXPECT_FALSE(fake->opened.value(QStringLiteral("wheel-2")));
+}
+
+TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
+    QFile blocker(LogsDir());  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Make({FakeBackend::WheelCommand()});
+    EXPECT_TRUE(form->CurrentWheelBase);
+    EXPECT_TRUE(WindowText().contains(QStringLiteral("Wheel connected.")));
+    EXPECT_TRUE(WindowText().contains(QStringLiteral("Log files are off")));
+}
+
+// --- Two real processes ---------------------------------------------------------------------
+
+TEST(SingleInstance, ASecondStartRaisesTheFirstAndEndsAtOnce) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate")});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString socket = runtime.path() + QStringLiteral("/DravoWheelConfig.sock");
+    ASSERT_TRUE(MainFormFixture::PumpUntil([&] { return QFile::exists(socket); }, 30000)) << "first instance never listened";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) first.kill();
+}
+
+}  // namespace
+}  // namespace dravo::test
