@@ -44,9 +44,11 @@ void TIniDocument::Parse(QStringView text) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
         const QString key = line.left(eq).trimmed().toString();
+        QString folded = Fold(key);
         Section& s = FSections[static_cast<size_t>(current)];
-        if (s.index.contains(Fold(key))) continue;  // the first value of a duplicated key wins
-        AddEntry(s, key, UnescapeValue(line.mid(eq + 1)));
+        if (s.index.contains(folded)) continue;  // the first value of a duplicated key wins
+        s.index.insert(std::move(folded), static_cast<int>(s.entries.size()));
+        s.entries.push_back(Entry{key, UnescapeValue(line.mid(eq + 1))});
     }
 }
 
