@@ -97,7 +97,7 @@ void WheelBaseModel::receive(int interfaceIndex, const QByteArray& report) {
         activeSlot_ = c.slot;
         activeWheelBase_ = wheelBaseConfig(c.slot);
         activeUserEffect_ = userEffectConfig(c.slot);
-        answer(c.dataType, proto::RqLoadOrHardwareSave, {});
+        if (answerLoads_) answer(c.dataType, proto::RqLoadOrHardwareSave, {});
         break;
     case proto::CmdSave:
         if (isProfileSlot(c.slot)) {

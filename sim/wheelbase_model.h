@@ -76,6 +76,9 @@ public:
     // Send the unasked telemetry responses on the data interface (with its leading byte) instead
     // of the command interface.
     void setTelemetryOnDataInterface(bool on) { telemetryOnData_ = on; }
+    // A load is answered only when asked for: its answer carries data type 0, which the
+    // program would read as a firmware version, and the program needs no answer to a load.
+    void setAnswerLoads(bool on) { answerLoads_ = on; }
     // The simulated wheel angle in degrees (0 = centre); it sweeps slowly while traffic runs.
     double wheelAngle() const { return angle_; }
     // The biquad report of filter 0..3 as the firmware computes it from the active configuration.
@@ -110,6 +113,7 @@ private:
     QList<uint8_t> acks_;
     int restartDelayMs_ = 500;
     bool telemetryOnData_ = false;
+    bool answerLoads_ = false;
 
     RateClock clock_;
     quint64 sample_ = 0;       // unasked reports sent since the sweep started

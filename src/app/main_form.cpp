@@ -104,6 +104,7 @@ void TMainForm::FormCreate() {
     TabHardware->setProperty("tag", 2);
     TabShifter->setProperty("tag", 3);
     TabDebug->setProperty("tag", 4);
+    activeTag_ = 1;
     // 17. Banner lines.
     InfoText->SetLines({QStringLiteral("Dravo Wheel Configuration"), QStringLiteral("Dravo Racing Hardware"),
                         QStringLiteral("Published 2026")});
@@ -192,14 +193,12 @@ void TMainForm::mMenuWindowDebugClick() {
     mMenuWindowDebug->setChecked(show);
 }
 
-int TMainForm::ActivePageTag() const {
-    QWidget* page = pages_ ? pages_->currentWidget() : nullptr;
-    return page ? page->property("tag").toInt() : 0;
-}
+int TMainForm::ActivePageTag() const { return activeTag_; }
 
 void TMainForm::PageChanged(int index) {
     lastPageIndex_ = index;
     QWidget* page = pages_->widget(index);
+    activeTag_ = page ? page->property("tag").toInt() : 0;
     if (page == TabBase) TabBaseShow();
     else if (page == TabHardware) TabHardwareShow();
 }

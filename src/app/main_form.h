@@ -207,7 +207,8 @@ private:
     void CreateMenu();
     void CreateTimers();
     void AppLogWrite(int level, const QString& msg);
-    void LogRecord(const char* tag, const std::string& json);
+    template <typename Record>
+    void LogRecord(const char* tag, const Record& record);
     void PageChanged(int index);
     void EnableTimer(QTimer& timer);
     void AnimateBackground(const QColor& to);
@@ -237,6 +238,8 @@ private:
     TWheelBaseConfig shownWheelBase_;
     TUserEffectConfig shownUserEffect_;
     int activeSkin_ = -1;
+    int activeTag_ = 0;        // tag of the page showing, read for every input report
+    bool logRecords_ = false;  // the Debug page's "Log to File" switch
 };
 
 }  // namespace dravo

@@ -181,6 +181,7 @@ void TMainForm::CreatePages() {
         selector->setReadOnly(true);
         selector->setMaxLength(255);
         gl->addWidget(selector);
+        connect(enableLogTofile, &QGroupBox::toggled, this, [this](bool on) { logRecords_ = on; });
         connect(enableLogTofile, &QGroupBox::clicked, this, [this](bool on) {
             Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
         });

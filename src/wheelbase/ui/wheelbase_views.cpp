@@ -14,10 +14,23 @@ std::optional<Record> Take(std::span<const uint8_t> payload) {
     return Record::decode(payload);  // a payload shorter than the record is ignored
 }
 
+// The tag and the record as one debug-log line; built only while "Log to File" is on.
+template <typename Record>
+void LogRecordLine(AppLogger& logger, const char* tag, const Record& record) {
+    std::string line(tag);
+    line += ToJsonLine(record);
+    logger.debug(line);
+}
+
 void SetLabel(QWidget* page, const char* name, const QString& text) {
     if (auto* l = page->findChild<QLabel*>(QLatin1String(name))) l->setText(text);
 }
 }  // namespace
+
+template <typename Record>
+void TMainForm::LogRecord(const char* tag, const Record& record) {
+    if (logRecords_) LogRecordLine(*logger_, tag, record);
+}
 
 void TMainForm::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload) {
     switch (dataType) {
@@ -33,46 +46,42 @@ void TMainForm::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_
         case DtMotorConfig:
             if (const auto r = Take<TMotorConfig>(payload)) {
                 ShowMotorConfig(*r);
-                LogRecord("[motorReport]", ToJsonLine(*r));
+                LogRecord("[motorReport]", *r);
             }
             break;
         case DtWheelBaseConfig:
             if (const auto r = Take<TWheelBaseConfig>(payload)) {
                 ShowWheelBaseConfig(*r);
-                LogRecord("[wheelbaseReport]", ToJsonLine(*r));
+                LogRecord("[wheelbaseReport]", *r);
             }
             break;
         case DtUserEffectConfig:
             if (const auto r = Take<TUserEffectConfig>(payload)) {
                 ShowUserEffectConfig(*r);
-                LogRecord("[userEffectReport]", ToJsonLine(*r));
+                LogRecord("[userEffectReport]", *r);
             }
             break;
         case DtGeneralConfig:
             break;  // shown by the preferences dialog
         case DtEncoderReport:
-            if (const auto r = Take<TEncoderReport>(payload)) LogRecord("[encoderReport]", ToJsonLine(*r));
+            if (const auto r = Take<TEncoderReport>(payload)) LogRecord("[encoderReport]", *r);
             break;
         case DtPWMReport:
-            if (const auto r = Take<TPWMReport>(payload)) LogRecord("[pwmReport]", ToJsonLine(*r));
+            if (const auto r = Take<TPWMReport>(payload)) LogRecord("[pwmReport]", *r);
             break;
         case DtCalculatedData:
-            if (const auto r = Take<TCalculatedData>(payload)) LogRecord("[calculatedData]", ToJsonLine(*r));
+            if (const auto r = Take<TCalculatedData>(payload)) LogRecord("[calculatedData]", *r);
             break;
         case DtBiquadReport:
             break;  // shown on the Debug page, not logged
         case DtFFBReport:
-            if (const auto r = Take<TFFBReport>(payload)) LogRecord("[ffbReport]", ToJsonLine(*r));
+            if (const auto r = Take<TFFBReport>(payload)) LogRecord("[ffbReport]", *r);
             break;
         default:
             break;  // telemetry (4) and unknown types: acknowledged by the intake, nothing else
     }
 }
 
-void TMainForm::LogRecord(const char* tag, const std::string& json) {
-    if (!enableLogTofile->isChecked()) return;
-    logger_->debug(tag + json);
-}
 
 void TMainForm::ShowWheelBaseConfig(const TWheelBaseConfig& config) {
     shownWheelBase_ = config;

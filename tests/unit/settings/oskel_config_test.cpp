@@ -282,7 +282,7 @@ TEST_F(OskelConfigTest, SwitchingToTheRegistryDropsTheIniDocumentUnwritten) {
     c.WriteInteger("S", "k", 1);
     c.SetPathType(ptRegistry);
     EXPECT_EQ(c.ReadInteger("S", "k", -1), -1);
-    EXPECT_EQ(S(c.Path()), "\\Software\\Temp\\DravoWheelConfig");
+    EXPECT_EQ(S(c.Path()), "\\Software\\Temp\\" + DefaultRegistryTitle());
     c.UpdateIniFile();  // nothing to do in registry mode
     EXPECT_FALSE(QFileInfo::exists(DefaultIni()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,

@@ -48,11 +48,11 @@ TEST_F(RegistryStoreTest, SectionValuesAreSortedLinesInTheRegistryForms) {
     c.ReadSectionValues("Missing", lines);
     EXPECT_TRUE(lines.isEmpty());
 
-    EXPECT_EQ(S(c.Path()), "\\Software\\Temp\\DravoWheelConfig");
+    EXPECT_EQ(S(c.Path()), "\\Software\\Temp\\" + DefaultRegistryTitle());
     EXPECT_TRUE(QFileInfo::exists(Hive("user", "HKEY_CURRENT_USER")));
     EXPECT_FALSE(QFileInfo::exists(DefaultIni()));
     QSettings hive(Hive("user", "HKEY_CURRENT_USER"), QSettings::IniFormat);
-    EXPECT_EQ(hive.value("Software/Temp/DravoWheelConfig/Sec/name").toString(), "text");
+    EXPECT_EQ(hive.value(QString::fromStdString("Software/Temp/" + DefaultRegistryTitle() + "/Sec/name")).toString(), "text");
 }
 
 TEST(RegistryValueLine, MapsValueKinds) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 // Shared helpers of the settings store tests: a temporary folder with a pretend program file in
 // it, byte-level file access and scoped environment variables.
 #include "settings/oskel_config.h"
@@ -68,6 +69,12 @@ protected:
     QString Bin() const { return FTmp.path() + QStringLiteral("/bin"); }
     QString File(const QString& name) const { return FTmp.path() + QLatin1Char('/') + name; }
     // The default settings file: beside the pretend program.
+    // The registry key the store picks by default: the application's name when an application
+    // object exists (other tests in this binary may have made one), else the program file's.
+    static std::string DefaultRegistryTitle() {
+        return QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString()
+                                            : std::string("DravoWheelConfig");
+    }
     QString DefaultIni() const { return Bin() + QStringLiteral("/DravoWheelConfig.ini"); }
 
     QTemporaryDir FTmp;

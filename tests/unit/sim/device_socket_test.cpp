@@ -307,7 +307,7 @@ Transcript RunScript(HidBackend& backend, sim::SimulatedBus& bus) {
         {shifter, CommandReport(0, proto::CmdRead, 2, proto::RqShifter, 0)},
     };
     for (const auto& [id, report] : script) EXPECT_TRUE(backend.write(id, report));
-    EXPECT_TRUE(WaitUntil([&] { return rec.inputs.size() >= 9; }));
+    EXPECT_TRUE(WaitUntil([&] { return rec.inputs.size() >= 8; }));
     Spin(100);  // anything extra would show up now
     return {rec.arrivals, rec.inputs, bus.outputReports(wb)};
 }
@@ -355,7 +355,7 @@ TEST_F(DeviceSocketBusTest, TheSocketPathBehavesLikeTheInProcessBus) {
     const Transcript remote = RunScript(client, served);
 
     ExpectSameArrivals(local.arrivals, remote.arrivals);
-    EXPECT_EQ(local.inputs.size(), 9);
+    EXPECT_EQ(local.inputs.size(), 8);  // the load is not answered
     EXPECT_EQ(local.inputs, remote.inputs);
     EXPECT_EQ(local.written, remote.written);
     EXPECT_EQ(remote.written.size(), 8);

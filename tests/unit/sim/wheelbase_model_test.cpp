@@ -155,10 +155,14 @@ TEST_F(WheelBaseModelTest, WritesWithAWrongCheckByteOrSizeAreIgnoredAndCounted) 
     EXPECT_EQ(model.generalConfig(), TGeneralConfig{});
 }
 
-TEST_F(WheelBaseModelTest, LoadActivatesTheSlotAndAnswersWith254) {
+TEST_F(WheelBaseModelTest, LoadActivatesTheSlotAndAnswersWith254WhenAskedTo) {
     TWheelBaseConfig eight;
     eight.steeringAngle = 540;
     model.setWheelBaseConfig(8, eight);
+    send(CommandReport(7, proto::CmdLoad, 0, proto::RqLoadOrHardwareSave, 255));
+    EXPECT_TRUE(out.empty());  // silent by default
+    EXPECT_EQ(model.activeSlot(), 7);
+    model.setAnswerLoads(true);
 
     send(CommandReport(8, proto::CmdLoad, 0, proto::RqLoadOrHardwareSave, 255));
     ASSERT_EQ(out.size(), 1u);

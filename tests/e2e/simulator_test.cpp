@@ -1,0 +1,141 @@
+// The main window against the simulated wheel base and shifter, in process and through the
+// virtual device socket: what reaches the device, the log lines and the files.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/status_bar.h"
+#include "log/ui/log_window.h"
+#include "device/hid/socket_backend.h"
+#include "e2e/main_form_fixture.h"
+#include "simulated_bus.h"
+#include "socket_bus_server.h"
+#include "wheelbase_model.h"
+
+namespace dravo::test {
+namespace {
+
+using sim::SimulatedBus;
+
+class SimulatorTest : public MainFormFixture {
+protected:
+    void Start(int rateHz = 0) {
+        auto backend = std::make_unique<SimulatedBus>();
+        bus = backend.get();
+        wheel = bus->addWheelBase();
+        shifter = bus->addShifter(0x7001);
+        bus->setRate(rateHz);
+        Create(std::move(backend));
+    }
+    bool Connected() { return PumpUntil([this] { return form->ApplyCount() == 1 && WheelBaseFirmwareVersion != "0.0.0.0"; }); }
+    QString Panel(int i) const { return form->StatusBar()->PanelText(i); }
+    sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
+
+    SimulatedBus* bus = nullptr;
+    sim::WheelBaseIds wheel;
+    QString shifter;
+};
+
+TEST_F(SimulatorTest, TheStartUpExchangeLineByLine) {
+    Start();
+    ASSERT_TRUE(Connected());
+    Pump(50);
+    EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
+    EXPECT_EQ(WheelBaseFirmwareVersion, QString::fromStdString(Model()->firmwareVersion().text()));
+
+    // The lines come in this order in the application log.
+    const QString log = AppLog();
+    const QStringList expected = {
+        QStringLiteral("[main]Starting up Dravo UI"),
+        QStringLiteral("[main]Arrival of "),
+        QStringLiteral("[main]Wheel connected."),
+        QStringLiteral("[main][Firmware]Data successfully sent (9) bytes"),
+        QStringLiteral("[main]Applying profile configuration"),
+        QStringLiteral("[main][Load-6]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][LoadWheelBase]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][LoadUserEffect]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][LoadTelemetry]Data successfully sent (9) bytes"),
+        QStringLiteral("[main]FW Version: ") + WheelBaseFirmwareVersion,
+        QStringLiteral("[main][Ack-0xE0]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][Ack-0xE3]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][Ack-0xE4]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][Ack-0xE5]Data successfully sent (9) bytes"),
+        QStringLiteral("[main][Wheelbase]Data successfully sent (59) bytes"),
+        QStringLiteral("[main][User effect]Data successfully sent (37) bytes"),
+    };
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        const qsizetype found = log.indexOf(line, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\n" << log.toStdString();
+        at = found + line.size();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("[Wheelbase]Data successfully sent")), 1);  // one Apply
+    // The same lines are in the window.
+    EXPECT_TRUE(form->LogWindow()->isVisible());
+
+    // The device saw the acknowledgements and got its slot written back unchanged.
+    const auto acks = Model()->acknowledged();
+    for (uint8_t id : {224, 227, 228, 229}) EXPECT_TRUE(acks.contains(id)) << int(id);
+    EXPECT_EQ(Model()->wheelBaseConfig(6), TWheelBaseConfig{});
+    EXPECT_EQ(Model()->rejectedWrites(), 0);  // every check byte was right
+}
+
+TEST_F(SimulatorTest, UnplugAndReplugAreReflectedAtOnce) {
+    Start();
+    ASSERT_TRUE(Connected());
+    bus->unplugDevice(wheel.command);
+    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
+    EXPECT_EQ(WheelBaseFirmwareVersion, QStringLiteral("0.0.0.0"));
+    bus->plugDevice(wheel.command);
+    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Connected") && WheelBaseFirmwareVersion != "0.0.0.0"; }));
+    Pump(50);
+    EXPECT_EQ(form->ApplyCount(), 1);  // a reconnection re-reads, it does not apply
+    EXPECT_EQ(AppLog().count(QStringLiteral("Applying profile configuration")), 1);
+}
+
+TEST_F(SimulatorTest, AHardwareSaveRestartsTheDeviceAfterTheDelay) {
+    Start();
+    ASSERT_TRUE(Connected());
+    Model()->setRestartDelay(50);
+    form->timerSaveDelay.setInterval(200);  // the delay, shortened for the test
+    form->PageControl()->setCurrentWidget(form->TabHardware);
+    form->btnHardwareSave->click();
+    ASSERT_TRUE(PumpUntil([this] { return Model()->restarts() == 1; }));
+    EXPECT_TRUE(SaveDelayElapsed);
+    EXPECT_EQ(Model()->savesInto(11), 1);
+    // The restart re-enumerates the device: it goes and comes back.
+    ASSERT_TRUE(PumpUntil([this] { return AppLog().count(QStringLiteral("Wheel connected.")) == 2; }));
+    EXPECT_TRUE(form->btnHardwareSave->isEnabled());
+}
+
+TEST_F(SimulatorTest, TelemetryFromTheSecondInterfaceIsDecodedAndLogged) {
+    Start();
+    ASSERT_TRUE(Connected());
+    form->enableLogTofile->setChecked(true);
+    Model()->setTelemetryOnDataInterface(true);
+    bus->setRate(200);
+    ASSERT_TRUE(PumpUntil([this] { return DebugLog().contains(QStringLiteral("[ffbReport]{")); }));
+    const QString debug = DebugLog();
+    for (const char* tag : {"[encoderReport]{", "[pwmReport]{", "[calculatedData]{"})
+        EXPECT_TRUE(debug.contains(QLatin1String(tag))) << tag;
+    EXPECT_FALSE(debug.contains(QStringLiteral("[biquad")));
+}
+
+TEST_F(SimulatorTest, TheSocketPathBehavesLikeTheInProcessBus) {
+    auto served = std::make_unique<SimulatedBus>();
+    served->addWheelBase();
+    sim::SocketBusServer server(served.get());
+    const QString path = dir.filePath(QStringLiteral("devices.sock"));
+    ASSERT_TRUE(server.listen(path));
+    Create(std::make_unique<SocketBackend>(path));
+    ASSERT_TRUE(Connected());
+    const QString log = AppLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("[main]Wheel connected.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[main][Ack-0xE5]Data successfully sent (9) bytes")));
+    server.close();
+    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
+}
+
+}  // namespace
+}  // namespace dravo::test
