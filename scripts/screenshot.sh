@@ -11,7 +11,7 @@ Xvfb "$display" -screen 0 1420x660x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 sleep 1
-DISPLAY="$display" ./build/DravoWheelConfig --simulate >/dev/null 2>&1 &
+DISPLAY="$display" "${BUILD_DIR:-build}/DravoWheelConfig" --simulate >/dev/null 2>&1 &
 app=$!
 sleep "${SCREENSHOT_DELAY:-6}"
 DISPLAY="$display" import -window root -crop 1390x632+0+0 "$out"

@@ -172,6 +172,12 @@ void TMainForm::ShowLogWindow() {
     if (!logWindow_) {
         logWindow_ = new TFormLog(this);
         connect(logWindow_, &TFormLog::hiddenByUser, this, [this] { activateWindow(); });
+        for (const PendingLine& line : pendingWindowLines_) {
+            if (line.piece) logWindow_->insertPiece(line.text, line.color);
+            else logWindow_->appendLine(line.text);
+        }
+        pendingWindowLines_.clear();
+        pendingWindowLines_.shrink_to_fit();
     }
     logWindow_->showBeside(this);
     logWindow_->attachTo(this);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "device/hid/hid_controller.h"
 #include "device/name_value_list.h"
@@ -240,6 +241,15 @@ private:
     int activeSkin_ = -1;
     int activeTag_ = 0;        // tag of the page showing, read for every input report
     bool logRecords_ = false;  // the Debug page's "Log to File" switch
+    // Window lines logged before the log window exists; shown when it is created.
+    struct PendingLine {
+        QString text;
+        QColor color;
+        bool piece;
+    };
+    std::vector<PendingLine> pendingWindowLines_;
+    void WindowLine(const QString& text);
+    void WindowPiece(const QString& text, const QColor& color);
 };
 
 }  // namespace dravo

@@ -122,6 +122,19 @@ TEST_F(LifecycleTest, TheLogInterface) {
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]PASS\n")));
 }
 
+TEST_F(LifecycleTest, LinesLoggedBeforeTheLogWindowExistsAreShownInIt) {
+    Create(std::make_unique<FakeBackend>(), /*show=*/false);
+    form->SetSysLog(1, QStringLiteral("early line"), true);
+    form->SetSysLog(1, QStringLiteral("file only"), false);
+    EXPECT_EQ(form->LogWindow(), nullptr);
+    form->show();
+    Pump();
+    const QString window = WindowText();
+    EXPECT_TRUE(window.contains(QStringLiteral("] early line")));
+    EXPECT_FALSE(window.contains(QStringLiteral("file only")));
+    EXPECT_LT(window.indexOf(QStringLiteral("early line")), window.indexOf(QStringLiteral("Starting up Dravo UI")));
+}
+
 TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleases) {
     FakeBackend* fake = Make({FakeBackend::WheelCommand()});
     ASSERT_TRUE(form->CurrentWheelBase);

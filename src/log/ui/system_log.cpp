@@ -17,22 +17,35 @@ QString LogLine(const QString& msg) {
 QString ForWindow(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 }  // namespace
 
+// Lines before the log window exists wait for it (at most a few thousand, the newest kept).
+constexpr size_t kMaxPendingWindowLines = 5000;
+
+void TMainForm::WindowLine(const QString& text) {
+    if (logWindow_) logWindow_->appendLine(text);
+    else if (pendingWindowLines_.size() < kMaxPendingWindowLines) pendingWindowLines_.push_back({text, {}, false});
+}
+
+void TMainForm::WindowPiece(const QString& text, const QColor& color) {
+    if (logWindow_) logWindow_->insertPiece(text, color);
+    else if (pendingWindowLines_.size() < kMaxPendingWindowLines) pendingWindowLines_.push_back({text, color, true});
+}
+
 void TMainForm::SetAppStatus(int level, const QString& msg) {
     if (Closing) return;
     statusBar_->SetPanelText(0, LogLine(msg));
-    if (logWindow_) logWindow_->appendLine(ForWindow(LogLine(msg)));
+    WindowLine(ForWindow(LogLine(msg)));
     AppLogWrite(level, msg);
 }
 
 void TMainForm::SetSysLog(int level, const QString& msg, bool ui) {
     if (Closing) return;
-    if (ui && logWindow_) logWindow_->appendLine(ForWindow(LogLine(msg)));
+    if (ui) WindowLine(ForWindow(LogLine(msg)));
     AppLogWrite(level, msg);
 }
 
 void TMainForm::SetSysLogSingleLine(int level, const QString& msg, QColor color, bool cont, bool ui) {
     if (Closing) return;
-    if (ui && logWindow_) logWindow_->insertPiece(ForWindow(cont ? msg : LogLine(msg)), color);
+    if (ui) WindowPiece(ForWindow(cont ? msg : LogLine(msg)), color);
     AppLogWrite(level, msg);
 }
 
