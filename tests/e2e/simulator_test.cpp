@@ -1,10 +1,12 @@
 // The main window against the simulated wheel base and shifter, in process and through the
 // virtual device socket: what reaches the device, the log lines and the files.
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/simulation_menu.h"
 #include "app/status_bar.h"
 #include "log/ui/log_window.h"
 #include "device/hid/socket_backend.h"
@@ -135,6 +137,36 @@ TEST_F(SimulatorTest, TheSocketPathBehavesLikeTheInProcessBus) {
     EXPECT_TRUE(log.contains(QStringLiteral("[main][Ack-0xE5]Data successfully sent (9) bytes")));
     server.close();
     ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
+}
+
+TEST_F(SimulatorTest, TheSimulationMenuUnplugsAndPlugsTheDevices) {
+    auto backend = std::make_unique<SimulatedBus>();
+    bus = backend.get();
+    Create(std::move(backend), /*show=*/false);
+    AddSimulationMenu(*form, *bus);
+    form->show();
+    ASSERT_TRUE(Connected());
+    auto* unplug = form->findChild<QAction*>(QStringLiteral("mMenuSimWheel"));
+    ASSERT_NE(unplug, nullptr);
+    unplug->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
+    EXPECT_TRUE(unplug->text().startsWith(QStringLiteral("Plug in")));
+    unplug->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Connected"); }));
+}
+
+TEST_F(SimulatorTest, TheFirmwarePanelFollowsTheActivePage) {
+    Start();
+    ASSERT_TRUE(Connected());
+    ShifterFirmwareVersion = QStringLiteral("2.0.1.3");
+    const std::pair<QWidget*, QString> cases[] = {{form->TabBase, WheelBaseFirmwareVersion},
+                                                  {form->TabHardware, WheelBaseFirmwareVersion},
+                                                  {form->TabShifter, QStringLiteral("2.0.1.3")}};
+    for (const auto& [page, shown] : cases) {
+        form->PageControl()->setCurrentWidget(page);
+        form->AppCtlTimer();
+        EXPECT_EQ(Panel(9), shown) << page->objectName().toStdString();
+    }
 }
 
 }  // namespace
