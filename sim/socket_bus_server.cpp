@@ -129,20 +129,27 @@ void SocketBusServer::onReadyRead(QLocalSocket* socket) {
     }
 }
 
-void SocketBusServer::reject(QLocalSocket* socket, LineError error) {
+void SocketBusServer::reject(QLocalSocket* socket, LineError error, const QByteArray& line) {
     ++rejected_;
     auto it = clients_.find(socket);
-    if (it != clients_.end() && it->problems.firstOf(error)) {
-        emit problem(QStringLiteral("Skipped a line from a client (%1); further lines of this kind from it are skipped silently.")
-                         .arg(devsocket::LineErrorText(error)));
+    if (it == clients_.end()) return;
+    switch (it->problems.take(error)) {
+        case devsocket::ProblemFilter::Verdict::Report:
+            emit problem(QStringLiteral("Client: ") + devsocket::RejectedLineText(error, line));
+            break;
+        case devsocket::ProblemFilter::Verdict::ReportLimit:
+            emit problem(QStringLiteral("Client: too many bad lines; further ones are skipped without a message"));
+            break;
+        case devsocket::ProblemFilter::Verdict::Silent:
+            break;
     }
 }
 
 void SocketBusServer::handleLine(QLocalSocket* socket, const QByteArray& line) {
     const devsocket::ParseResult r = devsocket::ParseLine(line);
-    if (!r.message) return reject(socket, r.error);
-    if (r.message->event != Event::Output) return reject(socket, LineError::UnexpectedEvent);
-    if (!plugged_.contains(r.message->device)) return reject(socket, LineError::UnknownDevice);
+    if (!r.message) return reject(socket, r.error, line);
+    if (r.message->event != Event::Output) return reject(socket, LineError::UnexpectedEvent, line);
+    if (!plugged_.contains(r.message->device)) return reject(socket, LineError::UnknownDevice, line);
     if (!bus_->write(r.message->device, r.message->data))
         emit problem(QStringLiteral("Device %1 did not take an output report.").arg(r.message->device));
 }

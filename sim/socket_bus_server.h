@@ -51,7 +51,7 @@ private:
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
     void handleLine(QLocalSocket* socket, const QByteArray& line);
-    void reject(QLocalSocket* socket, devsocket::LineError error);
+    void reject(QLocalSocket* socket, devsocket::LineError error, const QByteArray& line = {});
     void broadcast(const QByteArray& line);
     void onArrived(const HidDeviceInfo& info);
     void onRemoved(const QString& id);

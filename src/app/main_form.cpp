@@ -264,12 +264,7 @@ void TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::FormClose() {
-    try {
-        StoreActiveProfile();
-    } catch (const std::exception& e) {
-        // Nothing is shown any more while closing; the file log still hears of it.
-        if (logger_) logger_->app(3, std::string("[main]") + e.what());
-    }
+    StoreActiveProfile();  // a failure is silent: nothing is logged once closing has begun
     for (QTimer* t : {&ShifterPos, &DecAngle, &IncAngle, &DevMon, &timerTips, &AppCtl}) t->stop();
 }
 

@@ -100,6 +100,12 @@ public:
     void ShowMotorConfig(const TMotorConfig& config);
     void ShowJoystickConfig(const TJoystickConfig& config);
     void ShowJoystickReport(const TJoystickReport& report);
+    void ShowGeneralConfig(const TGeneralConfig& config);
+    void ShowEncoderReport(const TEncoderReport& report);
+    void ShowPWMReport(const TPWMReport& report);
+    void ShowCalculatedData(const TCalculatedData& data);
+    void ShowBiquadReport(const TBiquadReport& report);
+    void ShowFFBReport(const TFFBReport& report);
     TWheelBaseConfig BuildWheelBaseConfig() const;
     TUserEffectConfig BuildUserEffectConfig() const;
     void btnApplyClick();

@@ -29,8 +29,12 @@ int ReadActiveProfile(TOskelConfig& config, int entryCount) {
 }
 
 void StoreActiveProfile(TOskelConfig& config, int selectedIndex) {
-    config.WriteInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"),
-                        selectedIndex < 0 ? 0 : selectedIndex);
+    const int index = selectedIndex < 0 ? 0 : selectedIndex;
+    // Storing what the file already says (or what a read would give anyway) leaves the file as
+    // it is: a damaged or foreign settings file is not rewritten by the start-up load or by
+    // closing the window.
+    if (config.ReadInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"), 0) == index) return;
+    config.WriteInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"), index);
 }
 
 uint8_t DeviceSlot(int listIndex) {

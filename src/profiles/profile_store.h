@@ -17,7 +17,7 @@ inline constexpr int kMaxCustomProfiles = 10000;
 QStringList LoadProfileNames(TOskelConfig& config);
 // "Profiles"/"ActiveProfile" limited to 0 .. entryCount - 1.
 int ReadActiveProfile(TOskelConfig& config, int entryCount);
-// Writes the selected index (0 when nothing is selected).
+// Writes the selected index (0 when nothing is selected), unless a read already gives it.
 void StoreActiveProfile(TOskelConfig& config, int selectedIndex);
 // 6 + index for the device profiles, 10 for every custom profile.
 uint8_t DeviceSlot(int listIndex);

@@ -92,6 +92,20 @@ TEST_F(DiscoveryTest, RemovalOfEitherInterfaceDisconnectsTheWheel) {
     }
 }
 
+TEST_F(DiscoveryTest, TheInterfaceLeftAfterARemovalIsGivenBackAndCanBeTakenAgain) {
+    fake->plug(FakeBackend::WheelCommand());
+    fake->plug(FakeBackend::WheelData());
+    Pump();
+    ASSERT_TRUE(fake->opened.value(QStringLiteral("wheel-cmd")));
+    fake->unplug(QStringLiteral("wheel-data"));
+    EXPECT_FALSE(fake->opened.value(QStringLiteral("wheel-cmd")));
+    EXPECT_FALSE(form->CurrentWheelBase);
+    form->btnReconnectWheelBase->click();
+    Pump();
+    EXPECT_TRUE(form->CurrentWheelBase);
+    EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
+}
+
 TEST_F(DiscoveryTest, ASecondCommandInterfaceIsOnlyLogged) {
     fake->plug(FakeBackend::WheelCommand());
     Pump();
@@ -151,6 +165,20 @@ TEST_F(DiscoveryTest, ShiftersAreRegisteredOnceEachAndForgottenOnRemoval) {
     EXPECT_EQ(ShifterFirmwareVersion, QStringLiteral("0.0.0.0"));
     EXPECT_EQ(form->ShifterSelectorModel.stringList(),
               (QStringList{QStringLiteral("Select Shifter"), QStringLiteral("Dravo H-Shifter [7000]")}));
+}
+
+TEST_F(DiscoveryTest, TheChosenShifterStaysChosenWhileOthersComeAndGo) {
+    fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1")));
+    fake->plug(FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), QStringLiteral("s2")));
+    Pump();
+    form->ShifterSelector->setCurrentIndex(2);
+    int changes = 0;
+    QObject::connect(form->ShifterSelector, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    fake->plug(FakeBackend::Shifter(0x7002, QStringLiteral("Dravo Shifter Pro"), QStringLiteral("s3")));
+    fake->unplug(QStringLiteral("s1"));
+    Pump();
+    EXPECT_EQ(form->ShifterSelector->currentText(), QStringLiteral("Dravo Sequential Shifter [7001]"));
+    EXPECT_EQ(changes, 1);  // only the row above moving, never a jump to "Select Shifter"
 }
 
 TEST_F(DiscoveryTest, AShifterWithoutAReadableNameIsNotRegistered) {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "app/status_bar.h"
@@ -166,6 +167,31 @@ TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
     EXPECT_TRUE(form->CurrentWheelBase);
     EXPECT_TRUE(WindowText().contains(QStringLiteral("Wheel connected.")));
     EXPECT_TRUE(WindowText().contains(QStringLiteral("Log files are off")));
+}
+
+TEST_F(LifecycleTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWheelStillConnects) {
+    ASSERT_TRUE(QDir().mkpath(SettingsPath()));  // a folder where the file should be
+    Make({FakeBackend::WheelCommand()});
+    form->cProfiles->setCurrentIndex(2);
+    form->btnLoadProfile->click();  // stores the selection: the write fails
+    EXPECT_TRUE(form->CurrentWheelBase);
+    EXPECT_EQ(form->StatusBar()->PanelText(3), QStringLiteral("Connected"));
+    EXPECT_FALSE(form->Startup);
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("[ERROR] [main]")));
+    form.reset();  // closing fails the same way, silently
+}
+
+TEST_F(LifecycleTest, AJunkSettingsFileIsNotRewrittenWhenNothingWasChanged) {
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i) junk.append(static_cast<char>((i * 7919) % 256));
+    WriteSettings(junk);
+    Make({FakeBackend::WheelCommand()});  // the start-up load stores the active profile
+    form->btnLoadProfile->click();
+    form->close();
+    form.reset();
+    QFile f(SettingsPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
 }
 
 // --- Two real processes ---------------------------------------------------------------------

@@ -196,17 +196,21 @@ void LineSplitter::reset() {
     discarding_ = false;
 }
 
-bool ProblemFilter::firstOf(LineError error) {
+ProblemFilter::Verdict ProblemFilter::take(LineError) {
     ++rejected_;
-    const int key = static_cast<int>(error);
-    if (seen_.contains(key)) return false;
-    seen_.insert(key);
-    return true;
+    if (rejected_ <= kMaxReported) return Verdict::Report;
+    return rejected_ == kMaxReported + 1 ? Verdict::ReportLimit : Verdict::Silent;
 }
 
-void ProblemFilter::reset() {
-    seen_.clear();
-    rejected_ = 0;
+QString RejectedLineText(LineError error, const QByteArray& line) {
+    constexpr int kShown = 80;
+    QString shown;
+    for (char c : line.left(kShown)) {
+        const auto u = static_cast<unsigned char>(c);
+        shown += (u >= 0x20 && u < 0x7f) ? QChar(c) : QChar('?');
+    }
+    if (line.size() > kShown) shown += QStringLiteral("...");
+    return QStringLiteral("skipped a line (%1)%2").arg(LineErrorText(error), line.isEmpty() ? QString() : QStringLiteral(": ") + shown);
 }
 
 }  // namespace devsocket
@@ -298,36 +302,45 @@ void SocketBackend::onReadyRead() {
     for (const QByteArray& line : lines) handleLine(line);
 }
 
-void SocketBackend::reject(LineError error) {
-    if (problems_.firstOf(error)) {
-        emit problem(QStringLiteral("Device socket %1: skipped a line (%2); further lines of this kind are skipped silently.")
-                         .arg(path_, devsocket::LineErrorText(error)));
+void SocketBackend::reject(LineError error, const QByteArray& line) {
+    switch (problems_.take(error)) {
+        case devsocket::ProblemFilter::Verdict::Report:
+            emit problem(QStringLiteral("Device socket %1: ").arg(path_) + devsocket::RejectedLineText(error, line));
+            break;
+        case devsocket::ProblemFilter::Verdict::ReportLimit:
+            emit problem(QStringLiteral("Device socket %1: more than %2 bad lines on this connection; further ones are "
+                                        "skipped without a message")
+                             .arg(path_)
+                             .arg(devsocket::ProblemFilter::kMaxReported));
+            break;
+        case devsocket::ProblemFilter::Verdict::Silent:
+            break;
     }
 }
 
 void SocketBackend::handleLine(const QByteArray& line) {
     devsocket::ParseResult r = devsocket::ParseLine(line);
-    if (!r.message) return reject(r.error);
+    if (!r.message) return reject(r.error, line);
     devsocket::Message& m = *r.message;
     switch (m.event) {
     case Event::Arrival:
-        if (plugged_.contains(m.device)) return reject(LineError::DuplicateArrival);
+        if (plugged_.contains(m.device)) return reject(LineError::DuplicateArrival, line);
         plugged_.insert(m.device, m.info);
         arrivalOrder_.append(m.device);
         emit deviceArrived(m.info);
         return;
     case Event::Removal:
-        if (!plugged_.remove(m.device)) return reject(LineError::UnknownDevice);
+        if (!plugged_.remove(m.device)) return reject(LineError::UnknownDevice, line);
         arrivalOrder_.removeAll(m.device);
         open_.remove(m.device);
         emit deviceRemoved(m.device);
         return;
     case Event::Input:
-        if (!plugged_.contains(m.device)) return reject(LineError::UnknownDevice);
+        if (!plugged_.contains(m.device)) return reject(LineError::UnknownDevice, line);
         if (open_.contains(m.device)) emit inputReport(m.device, m.reportId, m.data);
         return;
     case Event::Output:
-        return reject(LineError::UnexpectedEvent);
+        return reject(LineError::UnexpectedEvent, line);
     }
 }
 

@@ -24,7 +24,7 @@ inline constexpr int kMaxLineLength = 64 * 1024;
 
 enum class Event { Arrival, Removal, Input, Output };
 
-// Why a line was not taken. Each class is reported once per connection (see ProblemFilter).
+// Why a line was not taken. Each rejected line is reported once (see ProblemFilter).
 enum class LineError {
     None,
     BadJson,          // not JSON, or not valid UTF-8
@@ -81,19 +81,23 @@ private:
     bool discarding_ = false;
 };
 
-// Remembers which error classes were already reported, so that a peer sending the same kind of
-// bad line over and over produces one message, not a flood. Every rejected line is counted.
+// Every rejected line is counted and logged once, with what was wrong and the start of the line.
+// A peer that sends nothing but bad lines is not allowed to flood the log: past kMaxReported
+// lines on one connection a single notice says so and later lines are only counted.
 class ProblemFilter {
 public:
-    // True the first time this class is seen since the last reset.
-    bool firstOf(LineError error);
+    static constexpr int kMaxReported = 100;
+    enum class Verdict { Report, ReportLimit, Silent };
+    Verdict take(LineError error);
     int rejectedLines() const { return rejected_; }
-    void reset();
+    void reset() { rejected_ = 0; }
 
 private:
-    QSet<int> seen_;
     int rejected_ = 0;
 };
+
+// The message for one rejected line: the reason and the first characters of the line.
+QString RejectedLineText(LineError error, const QByteArray& line);
 
 }  // namespace devsocket
 
@@ -127,7 +131,7 @@ private:
     void onReadyRead();
     void scheduleReconnect();
     void handleLine(const QByteArray& line);
-    void reject(devsocket::LineError error);
+    void reject(devsocket::LineError error, const QByteArray& line = {});
     void removeAll();
 
     QString path_;

@@ -85,12 +85,14 @@ void TMainForm::HIDCtlArrival(const HidDeviceRef& HidDev) {
                 if (old->second != CurrentShifter && old->second != handle) HIDCtl()->CheckIn(old->second);
                 ShifterDevices.erase(old);
             }
-            QStringList entries = ShifterSelectorModel.stringList();
-            for (int i = entries.size() - 1; i >= 1; --i)
-                if (entries[i] == key) entries.removeAt(i);
+            // Rows are removed and appended in place, so the entry the user chose stays chosen.
+            const QStringList entries = ShifterSelectorModel.stringList();
+            for (int i = static_cast<int>(entries.size()) - 1; i >= 1; --i)
+                if (entries[i] == key) ShifterSelectorModel.removeRows(i, 1);
             ShifterDevices[key] = handle;
-            entries << key;
-            ShifterSelectorModel.setStringList(entries);
+            const int row = ShifterSelectorModel.rowCount();
+            ShifterSelectorModel.insertRows(row, 1);
+            ShifterSelectorModel.setData(ShifterSelectorModel.index(row), key);
             if (ProfileLoading.Value(QStringLiteral("LoadShifter")) != QLatin1String("1")) {
                 LoadShifterConfig(false);
                 ProfileLoading.SetValue(QStringLiteral("LoadShifter"), QStringLiteral("1"));
@@ -107,7 +109,8 @@ void TMainForm::HIDCtlDeviceUnplug(const HidDeviceRef& HidDev) {
     if (!InArray(HidDev->VendorID(), kVendorIDs)) return;
     try {
         if (InArray(HidDev->ProductID(), kWheelBaseProductIDs)) {
-            CurrentWheelBase.reset();
+            // Given back, not just forgotten: the interface that stays can be taken again.
+            HIDCtl()->CheckIn(CurrentWheelBase);
             StatusBar()->SetPanelText(3, QStringLiteral("Disconnected"));
             FFoundWheelBase = false;
             WheelBaseFirmwareVersion = QStringLiteral("0.0.0.0");
@@ -125,11 +128,9 @@ void TMainForm::HIDCtlDeviceUnplug(const HidDeviceRef& HidDev) {
             }
             const QString key = ShifterKey(*HidDev);
             ShifterDevices.erase(key);
-            QStringList entries = ShifterSelectorModel.stringList();
-            const int index = entries.indexOf(key, 1);
+            const int index = static_cast<int>(ShifterSelectorModel.stringList().indexOf(key, 1));
             if (index >= 1) {
-                entries.removeAt(index);
-                ShifterSelectorModel.setStringList(entries);
+                ShifterSelectorModel.removeRows(index, 1);
                 if (index == ShifterPrevSelection) ShifterPrevSelection = -1;
             }
         }

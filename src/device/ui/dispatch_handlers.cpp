@@ -73,10 +73,10 @@ void TMainForm::HandleShifterReport(const HidDeviceRef&, quint8 reportId, std::s
 void TMainForm::StartSave(bool hardwareSave) {
     saveStartedSinceStart_ = true;
     SaveDelayElapsed = false;
-    timerSaveDelay.start();
+    EnableTimer(timerSaveDelay);
     if (hardwareSave && CurrentWheelBase) {
         btnHardwareSave->setEnabled(false);
-        timerSaveTimeout.start();
+        EnableTimer(timerSaveTimeout);
     }
 }
 

@@ -15,7 +15,9 @@ void TMainForm::LoadProfileNames() {
 
 int TMainForm::ReadActiveProfile() { return profiles::ReadActiveProfile(*config_, cProfiles->count()); }
 
-void TMainForm::StoreActiveProfile() { profiles::StoreActiveProfile(*config_, cProfiles->currentIndex()); }
+void TMainForm::StoreActiveProfile() {
+    Guard([this] { profiles::StoreActiveProfile(*config_, cProfiles->currentIndex()); });
+}
 
 void TMainForm::btnLoadProfileClick() {
     const uint8_t slot = SelectedProfileSlot();

@@ -62,20 +62,34 @@ void TMainForm::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_
             }
             break;
         case DtGeneralConfig:
-            break;  // shown by the preferences dialog
+            if (const auto r = Take<TGeneralConfig>(payload)) ShowGeneralConfig(*r);
+            break;
         case DtEncoderReport:
-            if (const auto r = Take<TEncoderReport>(payload)) LogRecord("[encoderReport]", *r);
+            if (const auto r = Take<TEncoderReport>(payload)) {
+                ShowEncoderReport(*r);
+                LogRecord("[encoderReport]", *r);
+            }
             break;
         case DtPWMReport:
-            if (const auto r = Take<TPWMReport>(payload)) LogRecord("[pwmReport]", *r);
+            if (const auto r = Take<TPWMReport>(payload)) {
+                ShowPWMReport(*r);
+                LogRecord("[pwmReport]", *r);
+            }
             break;
         case DtCalculatedData:
-            if (const auto r = Take<TCalculatedData>(payload)) LogRecord("[calculatedData]", *r);
+            if (const auto r = Take<TCalculatedData>(payload)) {
+                ShowCalculatedData(*r);
+                LogRecord("[calculatedData]", *r);
+            }
             break;
         case DtBiquadReport:
-            break;  // shown on the Debug page, not logged
+            if (const auto r = Take<TBiquadReport>(payload)) ShowBiquadReport(*r);  // not logged
+            break;
         case DtFFBReport:
-            if (const auto r = Take<TFFBReport>(payload)) LogRecord("[ffbReport]", *r);
+            if (const auto r = Take<TFFBReport>(payload)) {
+                ShowFFBReport(*r);
+                LogRecord("[ffbReport]", *r);
+            }
             break;
         default:
             break;  // telemetry (4) and unknown types: acknowledged by the intake, nothing else
@@ -104,6 +118,13 @@ void TMainForm::ShowUserEffectConfig(const TUserEffectConfig& config) {
 void TMainForm::ShowMotorConfig(const TMotorConfig&) {}
 void TMainForm::ShowJoystickConfig(const TJoystickConfig&) {}
 void TMainForm::ShowJoystickReport(const TJoystickReport&) {}
+// The preferences dialog and the Debug page take these over when they arrive.
+void TMainForm::ShowGeneralConfig(const TGeneralConfig&) {}
+void TMainForm::ShowEncoderReport(const TEncoderReport&) {}
+void TMainForm::ShowPWMReport(const TPWMReport&) {}
+void TMainForm::ShowCalculatedData(const TCalculatedData&) {}
+void TMainForm::ShowBiquadReport(const TBiquadReport&) {}
+void TMainForm::ShowFFBReport(const TFFBReport&) {}
 
 TWheelBaseConfig TMainForm::BuildWheelBaseConfig() const { return shownWheelBase_; }
 TUserEffectConfig TMainForm::BuildUserEffectConfig() const { return shownUserEffect_; }

@@ -192,13 +192,13 @@ protected:
     std::unique_ptr<Recorder> rec;
 };
 
-TEST_F(SocketPeerTest, MalformedLinesAreReportedOncePerKindAndSkipped) {
+TEST_F(SocketPeerTest, MalformedLinesAreReportedOnceEachAndSkipped) {
     arrive("wb");
     ASSERT_TRUE(WaitUntil([&] { return rec->arrivals.size() == 1; }));
     ASSERT_TRUE(backend->open("wb"));
 
     sendLine("not json");
-    sendLine("{still not json");                                                 // same kind: no second message
+    sendLine("{still not json");                                                 // same kind: its own message
     sendLine(R"({"event":"input","device":"wb","reportId":1,"data":"abc"})");    // odd hex
     sendLine(QByteArray(devsocket::kMaxLineLength + 10, 'x'));                   // over-long
     sendLine(R"({"event":"input","device":"nobody","reportId":1,"data":"00"})"); // unknown device
@@ -208,9 +208,22 @@ TEST_F(SocketPeerTest, MalformedLinesAreReportedOncePerKindAndSkipped) {
     ASSERT_TRUE(WaitUntil([&] { return rec->inputs.size() == 1; }));
 
     EXPECT_EQ(rec->inputs[0], (Input{"wb", 65, QByteArray("\x00\xe0", 2)})) << "the link keeps going";
-    EXPECT_EQ(rec->problems.size(), 6) << rec->problems.join("\n").toStdString();
+    EXPECT_EQ(rec->problems.size(), 7) << rec->problems.join("\n").toStdString();
     EXPECT_EQ(backend->rejectedLines(), 7);
+    EXPECT_TRUE(rec->problems[1].endsWith(QStringLiteral(": {still not json"))) << rec->problems[1].toStdString();
     EXPECT_EQ(rec->arrivals.size(), 1);
+}
+
+TEST_F(SocketPeerTest, AFloodOfBadLinesIsCappedWithOneNotice) {
+    arrive("wb");
+    ASSERT_TRUE(WaitUntil([&] { return rec->arrivals.size() == 1; }));
+    const int lines = devsocket::ProblemFilter::kMaxReported + 50;
+    for (int i = 0; i < lines; ++i) sendLine("junk");
+    arrive("marker");
+    ASSERT_TRUE(WaitUntil([&] { return rec->arrivals.size() == 2; }));
+    EXPECT_EQ(backend->rejectedLines(), lines);
+    EXPECT_EQ(rec->problems.size(), devsocket::ProblemFilter::kMaxReported + 1);
+    EXPECT_TRUE(rec->problems.last().contains(QStringLiteral("further ones are skipped without a message")));
 }
 
 TEST_F(SocketPeerTest, InputReachesOpenDevicesOnlyAndWritesBecomeOutputLines) {
