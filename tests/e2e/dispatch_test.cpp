@@ -14,15 +14,11 @@ namespace {
 
 constexpr auto kCmd = "wheel-cmd";
 
-class DispatchTest : public MainFormFixture {
+class DispatchTest : public ConnectedWheelFixture {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<FakeBackend>();
-        fake = backend.get();
-        Create(std::move(backend));
-        fake->plug(FakeBackend::WheelCommand());
-        Pump();
-        ASSERT_TRUE(form->CurrentWheelBase);
+        ConnectedWheelFixture::SetUp();
+        if (HasFatalFailure()) return;
         // Answer the start-up load so that nothing is pending any more.
         for (int id : {224, 227, 228, 229}) fake->respond(QLatin1String(kCmd), 99, static_cast<quint8>(id));
         fake->writes.clear();
@@ -44,7 +40,6 @@ protected:
         for (int v : {a, b, c, d}) out.append(static_cast<char>(v));
         return out;
     }
-    FakeBackend* fake = nullptr;
 };
 
 TEST_F(DispatchTest, ResponsesAreTakenOnlyWhenRequestedAndAcknowledgedOnce) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "e2e/fake_backend.h"
 #include "log/app_logger.h"
 
 namespace dravo::test {
@@ -76,6 +77,22 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
+};
+
+// The main window with the wheel base's command interface ("wheel-cmd") connected through a
+// scripted backend; what was written during the connection is cleared.
+class ConnectedWheelFixture : public MainFormFixture {
+protected:
+    void SetUp() override {
+        auto backend = std::make_unique<FakeBackend>();
+        fake = backend.get();
+        Create(std::move(backend));
+        fake->plug(FakeBackend::WheelCommand());
+        Pump();
+        ASSERT_TRUE(form->CurrentWheelBase);
+        fake->writes.clear();
+    }
+    FakeBackend* fake = nullptr;
 };
 
 // The first `n` bytes of a report, for readable expectations.

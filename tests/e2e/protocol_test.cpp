@@ -10,24 +10,9 @@
 namespace dravo::test {
 namespace {
 
-class ProtocolTest : public MainFormFixture {
+class ProtocolTest : public ConnectedWheelFixture {
 protected:
-    void SetUp() override {
-        auto backend = std::make_unique<FakeBackend>();
-        fake = backend.get();
-        Create(std::move(backend));
-        fake->plug(FakeBackend::WheelCommand());
-        Pump();
-        ASSERT_TRUE(form->CurrentWheelBase);
-        fake->writes.clear();
-    }
-    std::vector<int> Report(std::initializer_list<int> head) const {
-        std::vector<int> r(head);
-        r.resize(64, 0);
-        return r;
-    }
     QString Status() const { return form->StatusBar()->PanelText(0); }
-    FakeBackend* fake = nullptr;
 };
 
 struct CommandCase {
