@@ -96,7 +96,6 @@ void TMainForm::FormCreate() {
     LoadConfigs();
     // 11. The Base page is the active page.
     pages_->setCurrentWidget(TabBase);
-    lastPageIndex_ = pages_->currentIndex();
     // 13. Status line width.
     statusBar_->SetPanelWidth(0, 620);
     // 15. Page tags.
@@ -161,7 +160,6 @@ void TMainForm::ArrangeEffectRows() {
 void TMainForm::ApplyTheme(int active, bool store) {
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
     SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
-    activeSkin_ = active;
     mMenuDarkTheme->setChecked(active == 0);
     mMenuLightTheme->setChecked(active == 1);
     InfoText->SetBackground(active);
@@ -202,7 +200,6 @@ void TMainForm::mMenuWindowDebugClick() {
 int TMainForm::ActivePageTag() const { return activeTag_; }
 
 void TMainForm::PageChanged(int index) {
-    lastPageIndex_ = index;
     QWidget* page = pages_->widget(index);
     activeTag_ = page ? page->property("tag").toInt() : 0;
     if (page == TabBase) TabBaseShow();

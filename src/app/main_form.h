@@ -241,10 +241,8 @@ private:
     bool saveStartedSinceStart_ = false;
     bool restartPending_ = false;
     int applyCount_ = 0;
-    int lastPageIndex_ = 0;
     TWheelBaseConfig shownWheelBase_;
     TUserEffectConfig shownUserEffect_;
-    int activeSkin_ = -1;
     int activeTag_ = 0;        // tag of the page showing, read for every input report
     bool logRecords_ = false;  // the Debug page's "Log to File" switch
     // Window lines logged before the log window exists; shown when it is created.
