@@ -56,9 +56,9 @@ public:
     void enumerate() override {}
     bool open(const QString& id) override { return id == device_.id; }
     void close(const QString&) override {}
-    bool write(const QString&, const QByteArray&) override {
+    void write(const QString& id, const QByteArray&, quint64 ticket) override {
         ++writes;
-        return true;
+        QMetaObject::invokeMethod(this, [this, id, ticket] { emit writeFinished(id, ticket, true); }, Qt::QueuedConnection);
     }
 
     void Announce() { emit deviceArrived(device_); }
@@ -238,11 +238,11 @@ private:
         Pump(50);
         backend_->Announce();
         Pump(50);
-        if (!form_->CurrentWheelBase) {
+        if (!form_->WheelBase().CurrentWheelBase()) {
             error_ = "the wheel base command interface was not checked out";
-        } else if (form_->ActivePageTag() != 1) {
+        } else if (form_->ActivePageTag() != PageTag::Base) {
             error_ = "the Base page is not the active page";
-        } else if (form_->enableLogTofile->isChecked()) {
+        } else if (form_->WheelBase().LogRecords()) {
             error_ = "\"Log to File\" is on in a fresh settings file";
         } else if (!Routed()) {
             error_ = "a telemetry report did not reach the debug log";
@@ -252,10 +252,10 @@ private:
     // One encoder report with "Log to File" on must land in the debug log: the report went
     // through the controller, the router and the filter and was decoded.
     bool Routed() {
-        form_->enableLogTofile->setChecked(true);
+        form_->WheelBase().SetLogRecords(true);
         const Report r = Make(Kind::Encoder, 1);
         backend_->Feed(r.reportId, r.data);
-        form_->enableLogTofile->setChecked(false);
+        form_->WheelBase().SetLogRecords(false);
         form_->Logger().flush();
         QFile log(form_->Logger().debugLogPath());
         return log.open(QIODevice::ReadOnly) && log.readAll().contains("[encoderReport]");
@@ -279,7 +279,7 @@ void BM_ReportPath(benchmark::State& state, Kind kind, bool logToFile) {
     const std::vector<Report> ring = Ring(kind);
     BenchBackend& backend = rig.Backend();
     TMainForm& form = rig.Form();
-    form.enableLogTofile->setChecked(logToFile);
+    form.WheelBase().SetLogRecords(logToFile);
 
     size_t next = 0;
     for (auto _ : state) {
@@ -288,7 +288,7 @@ void BM_ReportPath(benchmark::State& state, Kind kind, bool logToFile) {
         if (++next == ring.size()) next = 0;
     }
 
-    form.enableLogTofile->setChecked(false);
+    form.WheelBase().SetLogRecords(false);
     if (logToFile) form.Logger().flush();  // leave no queued lines to the next benchmark
 
     const auto reports = static_cast<double>(state.iterations());

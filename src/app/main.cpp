@@ -61,7 +61,5 @@ int main(int argc, char* argv[]) {
         form.show();
         rc = app.exec();
     }
-    dravo::WheelBaseFirmwareVersion.clear();
-    dravo::ShifterFirmwareVersion.clear();
     return rc;
 }

@@ -1,42 +1,49 @@
 #include "app/main_form.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QGroupBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/app_menu.h"
 #include "app/info_banner.h"
 #include "app/status_bar.h"
 #include "common/app_paths.h"
+#include "common/ui/prompts.h"
+#include "device/shifter_link.h"
 #include "log/app_logger.h"
 #include "log/ui/click_trace.h"
 #include "log/ui/log_window.h"
 #include "log/ui/notification_stack.h"
+#include "profiles/ui/profile_group.h"
 #include "settings/oskel_config.h"
 #include "settings/ui/skins.h"
+#include "shifter/ui/shifter_page.h"
 #include "version.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/debug_page.h"
+#include "wheelbase/ui/hardware_page.h"
 
 Q_LOGGING_CATEGORY(lcDebugChannel, "dravo.debugchannel", QtWarningMsg)
 
 namespace dravo {
 
-QString WheelBaseFirmwareVersion = QStringLiteral("0.0.0.0");
-QString ShifterFirmwareVersion = QStringLiteral("0.0.0.0");
-int ShifterVersion = 2;
-bool SaveDelayElapsed = false;
-
 TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("MainForm"));
+    if (options_.prompts) {
+        prompts_ = options_.prompts;
+    } else {
+        ownPrompts_ = std::make_unique<MessageBoxPrompts>();
+        prompts_ = ownPrompts_.get();
+    }
     const QString settingsFile = options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());
     config_ = std::make_unique<TOskelConfig>();
@@ -44,6 +51,9 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     logger_ = std::make_unique<AppLogger>();
 
     hidCtl_ = std::make_unique<HidController>(std::move(backend));
+    wheelBase_ = std::make_unique<WheelBaseLink>(*hidCtl_, options_.timing);
+    shifters_ = std::make_unique<ShifterLink>(*hidCtl_);
+    wheelBase_->SetRecordLog(logger_.get());
     connect(hidCtl_.get(), &HidController::Arrival, this, &TMainForm::HIDCtlArrival);
     connect(hidCtl_.get(), &HidController::DeviceUnplug, this, &TMainForm::HIDCtlDeviceUnplug);
     connect(hidCtl_.get(), &HidController::DeviceData, this, &TMainForm::HIDCtlDeviceData);
@@ -55,15 +65,8 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
 TMainForm::~TMainForm() { FormDestroy(); }
 
 void TMainForm::FormCreate() {
-    // 1. Process-wide values.
-    WheelBaseFirmwareVersion = QStringLiteral("0.0.0.0");
-    ShifterFirmwareVersion = QStringLiteral("0.0.0.0");
-    SaveDelayElapsed = false;
-    ShifterDevices.clear();
-    ShifterSelectorModel.setStringList({QStringLiteral("Select Shifter")});
-    // 3. The notification stack.
     FStack = std::make_unique<TNotificationStack>(this);
-    // 4. Title-bar buttons: system menu and minimise; the size is fixed.
+    // Title-bar buttons: system menu and minimise; the size is fixed.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(1080, 630);
@@ -73,6 +76,7 @@ void TMainForm::FormCreate() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     InfoText = new InfoBanner(central);
+    InfoText->setAccessibleName(QStringLiteral("Banner"));
     layout->addWidget(InfoText);
     CreatePages();
     layout->addWidget(pages_, 1);
@@ -82,32 +86,23 @@ void TMainForm::FormCreate() {
     setCentralWidget(central);
     CreateMenu();
     CreateTimers();
+    ConnectWheelBase();
+    ConnectShifter();
+    ConnectProfiles();
 
-    // 5, 6. Banner and caption.
     InfoText->Start();
     setWindowTitle(QStringLiteral("Dravo Configuration v") + QStringLiteral(DRAVO_VERSION_STRING));
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));
-    // 7, 8. Lists and flags.
-    RequestQ.Clear();
-    ProfileLoading.Clear();
-    totalEffects = 0;
-    Startup = true;
-    // 9. Start-up settings.
+    wheelBase_->SetStartup(true);
     LoadConfigs();
-    // 11. The Base page is the active page.
     pages_->setCurrentWidget(TabBase);
-    // 13. Status line width.
     statusBar_->SetPanelWidth(0, 620);
-    // 15. Page tags.
-    TabBase->setProperty("tag", 1);
-    TabHardware->setProperty("tag", 2);
-    TabShifter->setProperty("tag", 3);
-    TabDebug->setProperty("tag", 4);
-    activeTag_ = 1;
-    // 17. Banner lines.
+    activeTag_ = PageTag::Base;
+    wheelBase_->SetActivePage(activeTag_);
+    shifters_->SetActivePage(activeTag_);
     InfoText->SetLines({QStringLiteral("Dravo Wheel Configuration"), QStringLiteral("Dravo Racing Hardware"),
                         QStringLiteral("Published 2026")});
-    // 18. The application and debug logs. A folder that cannot be made leaves the window log.
+    // The application and debug logs. A folder that cannot be made leaves the window log.
     const QString logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
     if (!logger_->open(logsDir)) {
         QMetaObject::invokeMethod(this, [this, logsDir] {
@@ -124,11 +119,13 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::LoadConfigs() {
+    // Each setting drives the behaviour it stands for, not only the control that shows it.
     const bool animated = config_->ReadBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), false);
-    chkAnimate->setChecked(animated);
+    TabBase->SetAnimated(animated);
     const bool logToFile = config_->ReadBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), false);
-    enableLogTofile->setChecked(logToFile);
-    ShifterVersion = config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2);
+    wheelBase_->SetLogRecords(logToFile);
+    TabDebug->SetLogToFile(logToFile);
+    shifters_->SetShifterVersion(config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
     LoadProfileNames();
 }
 
@@ -142,7 +139,6 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     ApplyTheme(config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0), false);
     if (options_.showLogWindow) ShowLogWindow();
-    ArrangeEffectRows();
     SetSysLog(1,
               QStringLiteral("Starting up Dravo UI\r\nVersion:") + QStringLiteral(DRAVO_VERSION_STRING) +
                   QStringLiteral("\r\nBuild date: ") + QStringLiteral(DRAVO_BUILD_DATE),
@@ -153,15 +149,76 @@ void TMainForm::FormShow() {
     QMetaObject::invokeMethod(this, [this] { hidCtl_->Start(); }, Qt::QueuedConnection);
 }
 
-void TMainForm::ArrangeEffectRows() {
-    // The Base page's rows are laid out by its own layout.
+void TMainForm::CreatePages() {
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl"));
+    pages_->setAccessibleName(QStringLiteral("Pages"));
+    TabBase = new TBasePage(pages_);
+    TabHardware = new THardwarePage(pages_);
+    TabShifter = new TShifterPage(pages_);
+    TabPedal = new QWidget(pages_);
+    TabPedal->setObjectName(QStringLiteral("TabPedal"));
+    TabDebug = new TDebugPage(pages_);
+    pages_->addTab(TabBase, QStringLiteral("Base"));
+    pages_->addTab(TabHardware, QStringLiteral("Hardware"));
+    pages_->addTab(TabShifter, QStringLiteral("Shifter"));
+    pages_->addTab(TabPedal, QStringLiteral("Pedal"));
+    pages_->addTab(TabDebug, QStringLiteral("Debug"));
+    // The Pedal page has no function; Debug shows when the menu asks for it.
+    pages_->setTabVisible(pages_->indexOf(TabPedal), false);
+    pages_->setTabVisible(pages_->indexOf(TabDebug), false);
+    connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
+}
+
+void TMainForm::CreateMenu() {
+    menu_ = new TAppMenu(this, pages_);
+    connect(menu_->mMenuExit, &QAction::triggered, this, &QWidget::close);
+    connect(menu_->mMenuDarkTheme, &QAction::triggered, this, [this] { ApplyTheme(0, true); });
+    connect(menu_->mMenuLightTheme, &QAction::triggered, this, [this] { ApplyTheme(1, true); });
+    connect(menu_->mMenuWindowLog, &QAction::triggered, this, &TMainForm::mMenuWindowLogClick);
+    connect(menu_->mMenuWindowDebug, &QAction::triggered, this, &TMainForm::mMenuWindowDebugClick);
+    connect(menu_->mSubmenuHelp, &QAction::triggered, this, &TMainForm::ShowHelp);
+}
+
+QMenu* TMainForm::ApplicationMenu() const { return menu_; }
+
+TProfileGroup* TMainForm::ProfileGroup() const { return TabBase->Profiles(); }
+
+void TMainForm::CreateTimers() {
+    struct Spec {
+        QTimer* timer;
+        int interval;
+        bool running;
+        void (TMainForm::*handler)();
+    };
+    const Spec specs[] = {
+        {&DevMon, 1000, true, &TMainForm::DevMonTimer},
+        {&AppCtl, 1000, true, &TMainForm::AppCtlTimer},
+        {&IncAngle, 100, false, nullptr},
+        {&DecAngle, 100, false, nullptr},
+        {&ShifterPos, 100, true, nullptr},
+        {&timerTips, 3000, true, nullptr},
+        {&timShifterReport, 1000, true, nullptr},
+        {&timWheelAngle, 500, false, nullptr},
+    };
+    for (const Spec& s : specs) {
+        s.timer->setInterval(s.interval);
+        if (s.handler) connect(s.timer, &QTimer::timeout, this, s.handler);
+        if (s.running) s.timer->start();
+    }
+    connect(&timShifterReport, &QTimer::timeout, this, [] { qCDebug(lcDebugChannel) << "Running"; });
+}
+
+void TMainForm::ConnectLogOf(DeviceLink& link) {
+    connect(&link, &DeviceLink::Status, this, &TMainForm::SetAppStatus);
+    connect(&link, &DeviceLink::SysLog, this, [this](int level, const QString& msg) { SetSysLog(level, msg, true); });
+    connect(&link, &DeviceLink::Notice, this, [this](const QString& msg) { Notify(msg, 5000, false); });
 }
 
 void TMainForm::ApplyTheme(int active, bool store) {
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
     SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
-    mMenuDarkTheme->setChecked(active == 0);
-    mMenuLightTheme->setChecked(active == 1);
+    menu_->ShowTheme(active);
     InfoText->SetBackground(active);
     if (store) Guard([&] { config_->WriteInteger(QStringLiteral("Themes"), QStringLiteral("Active"), active); });
 }
@@ -169,7 +226,10 @@ void TMainForm::ApplyTheme(int active, bool store) {
 void TMainForm::ShowLogWindow() {
     if (!logWindow_) {
         logWindow_ = new TFormLog(this);
-        connect(logWindow_, &TFormLog::hiddenByUser, this, [this] { activateWindow(); });
+        connect(logWindow_, &TFormLog::hiddenByUser, this, [this] {
+            menu_->mMenuWindowLog->setChecked(false);
+            activateWindow();
+        });
         for (const PendingLine& line : pendingWindowLines_) {
             if (line.piece) logWindow_->insertPiece(line.text, line.color);
             else logWindow_->appendLine(line.text);
@@ -179,29 +239,36 @@ void TMainForm::ShowLogWindow() {
     }
     logWindow_->showBeside(this);
     logWindow_->attachTo(this);
-    if (mMenuWindowLog) mMenuWindowLog->setChecked(true);
+    menu_->mMenuWindowLog->setChecked(true);
 }
 
 void TMainForm::mMenuWindowLogClick() {
     if (logWindow_ && logWindow_->isVisible()) {
         logWindow_->hide();
-        mMenuWindowLog->setChecked(false);
+        menu_->mMenuWindowLog->setChecked(false);
     } else {
         ShowLogWindow();
     }
 }
 
 void TMainForm::mMenuWindowDebugClick() {
-    const bool show = !pages_->isTabVisible(pages_->indexOf(TabDebug));
-    pages_->setTabVisible(pages_->indexOf(TabDebug), show);
-    mMenuWindowDebug->setChecked(show);
+    const int index = pages_->indexOf(TabDebug);
+    const bool show = !pages_->isTabVisible(index);
+    pages_->setTabVisible(index, show);
+    menu_->mMenuWindowDebug->setChecked(show);
 }
 
-int TMainForm::ActivePageTag() const { return activeTag_; }
+void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringLiteral("Not implemented")); }
 
 void TMainForm::PageChanged(int index) {
     QWidget* page = pages_->widget(index);
-    activeTag_ = page ? page->property("tag").toInt() : 0;
+    if (page == TabBase) activeTag_ = PageTag::Base;
+    else if (page == TabHardware) activeTag_ = PageTag::Hardware;
+    else if (page == TabShifter) activeTag_ = PageTag::Shifter;
+    else if (page == TabDebug) activeTag_ = PageTag::Debug;
+    else activeTag_ = PageTag::None;
+    wheelBase_->SetActivePage(activeTag_);
+    shifters_->SetActivePage(activeTag_);
     if (page == TabBase) TabBaseShow();
     else if (page == TabHardware) TabHardwareShow();
 }
@@ -212,11 +279,6 @@ void TMainForm::Guard(const std::function<void()>& action) {
     } catch (const std::exception& e) {
         SetSysLog(3, QString::fromUtf8(e.what()), true);
     }
-}
-
-void TMainForm::EnableTimer(QTimer& timer) {
-    // Enabling a running timer does not restart its interval.
-    if (!timer.isActive()) timer.start();
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {
@@ -257,6 +319,8 @@ void TMainForm::FormCloseQuery() {
     // No report handler can be running here: reports are handled one at a time on this thread
     // and nothing waits inside a handler, so ReadingData is already false.
     Closing = true;
+    wheelBase_->SetClosing(true);
+    shifters_->SetClosing(true);
     if (clickTrace_) clickTrace_->setEnabled(false);
 }
 
@@ -271,46 +335,18 @@ void TMainForm::FormDestroy() {
         qApp->removeEventFilter(clickTrace_);
         clickTrace_->setEnabled(false);
     }
-    for (QTimer* t : {&DevMon, &AppCtl, &IncAngle, &DecAngle, &ShifterPos, &timerTips, &timShifterReport,
-                      &timerSaveDelay, &timerSaveTimeout, &timWheelAngle})
+    for (QTimer* t : {&DevMon, &AppCtl, &IncAngle, &DecAngle, &ShifterPos, &timerTips, &timShifterReport, &timWheelAngle})
         t->stop();
-    restartPending_ = false;
-    RequestQ.Clear();
-    ProfileLoading.Clear();
-    if (hidCtl_) {
-        hidCtl_->CheckIn(CurrentWheelBase);
-        hidCtl_->CheckIn(CurrentShifter);
+    if (wheelBase_) {
+        wheelBase_->SetClosing(true);
+        wheelBase_->Release();
+    }
+    if (shifters_) {
+        shifters_->SetClosing(true);
+        shifters_->Release();
     }
     FStack.reset();
-    ShifterDevices.clear();
     if (logger_) logger_->close();
-}
-
-void TMainForm::CreateTimers() {
-    struct Spec {
-        QTimer* timer;
-        int interval;
-        bool running;
-        void (TMainForm::*handler)();
-    };
-    const Spec specs[] = {
-        {&DevMon, 1000, true, &TMainForm::DevMonTimer},
-        {&AppCtl, 1000, true, &TMainForm::AppCtlTimer},
-        {&IncAngle, 100, false, nullptr},
-        {&DecAngle, 100, false, nullptr},
-        {&ShifterPos, 100, true, nullptr},
-        {&timerTips, 3000, true, nullptr},
-        {&timShifterReport, 1000, true, nullptr},
-        {&timerSaveDelay, 3000, false, &TMainForm::timerSaveDelayTimer},
-        {&timerSaveTimeout, 5000, false, &TMainForm::timerSaveTimeoutTimer},
-        {&timWheelAngle, 500, false, nullptr},
-    };
-    for (const Spec& s : specs) {
-        s.timer->setInterval(s.interval);
-        if (s.handler) connect(s.timer, &QTimer::timeout, this, s.handler);
-        if (s.running) s.timer->start();
-    }
-    connect(&timShifterReport, &QTimer::timeout, this, [] { qCDebug(lcDebugChannel) << "Running"; });
 }
 
 }  // namespace dravo

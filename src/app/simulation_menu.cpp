@@ -8,7 +8,7 @@
 
 namespace dravo {
 
-void AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus) {
+SimulationMenu AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus) {
     const sim::WheelBaseIds wheel = bus.addWheelBase();
     const QString shifter = bus.addShifter(0x7000);
     bus.setRate(50);
@@ -31,9 +31,13 @@ void AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus) {
                 a->setText(QStringLiteral("Unplug ") + what);
             }
         });
+        return a;
     };
-    toggle("mMenuSimWheel", wheel.command, QStringLiteral("wheel base"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
-    toggle("mMenuSimShifter", shifter, QStringLiteral("shifter"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SimulationMenu actions;
+    actions.wheelBase = toggle("mMenuSimWheel", wheel.command, QStringLiteral("wheel base"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    actions.shifter = toggle("mMenuSimShifter", shifter, QStringLiteral("shifter"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    return actions;
 }
 
 }  // namespace dravo

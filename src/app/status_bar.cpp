@@ -18,7 +18,23 @@ TStatusBar::TStatusBar(QWidget* parent)
              QStringLiteral("Pedal"), QStringLiteral("0.0.0.0")},
       widths_{620, 50, 100, 19, 50, 19, 50, 19, 50, 50} {
     setObjectName(QStringLiteral("StatusBar"));
+    setAccessibleName(QStringLiteral("Status"));
     setFixedHeight(22);
+    UpdateAccessibleText();
+}
+
+QString TStatusBar::ConnectionText() const {
+    // The icon panels' state in words, for those who cannot see the icons.
+    const auto state = [this](int panel) {
+        return texts_[panel] == QLatin1String("Connected") ? QStringLiteral("connected") : QStringLiteral("not connected");
+    };
+    return QStringLiteral("Wheel base: ") + state(3) + QStringLiteral(", Shifter: ") + state(5) +
+           QStringLiteral(", Pedal: ") + state(7) + QStringLiteral(", Firmware: ") + texts_[9];
+}
+
+void TStatusBar::UpdateAccessibleText() {
+    const QString text = ConnectionText();
+    if (accessibleDescription() != text) setAccessibleDescription(text);
 }
 
 QString TStatusBar::PanelText(int panel) const {
@@ -28,6 +44,7 @@ QString TStatusBar::PanelText(int panel) const {
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     if (panel < 0 || panel >= kPanels || texts_[panel] == text) return;
     texts_[panel] = text;
+    if (panel == 3 || panel == 5 || panel == 7 || panel == 9) UpdateAccessibleText();
     update();
 }
 

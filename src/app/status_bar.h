@@ -23,12 +23,17 @@ public:
     // Icon offset inside a panel, scaled by the screen's pixels per inch.
     static QPoint IconOffset(int panelWidth, int barHeight, double ppi);
 
+    // The connection state and firmware version in words ("Wheel base: connected, Shifter: not
+    // connected, ..."); also the bar's accessible description.
+    QString ConnectionText() const;
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void UpdateAccessibleText();
     void StatusBarDrawPanel(class QPainter& painter, int panel, const QRect& rect);
     std::array<QString, kPanels> texts_;
     std::array<int, kPanels> widths_;

@@ -1,10 +1,16 @@
-// Arrival, removal, the connection monitor and Reconnect, as the status bar and the log show them.
+// Arrival, removal, the connection monitor and Reconnect, as the window shows them: the status
+// bar, the log, the profile list and the shifter selector.
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/status_bar.h"
+#include "device/shifter_link.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/ui/profile_group.h"
+#include "shifter/ui/shifter_page.h"
+#include "wheelbase/ui/hardware_page.h"
 
 namespace dravo::test {
 namespace {
@@ -33,8 +39,8 @@ TEST_F(DiscoveryTest, FirstArrivalConnectsAndAppliesTheStoredProfile) {
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]Wheel connected.")));
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO] [main]Applying profile configuration")));
     EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
-    EXPECT_TRUE(form->FFoundWheelBase);
-    EXPECT_FALSE(form->Startup);
+    EXPECT_TRUE(form->StatusBar()->accessibleDescription().startsWith(QStringLiteral("Wheel base: connected")));
+    EXPECT_FALSE(form->WheelBase().Startup());
     // Firmware request, the load of the active profile and its three reads, in this order.
     const auto w = fake->writesTo(QStringLiteral("wheel-cmd"));
     ASSERT_EQ(w.size(), 5);
@@ -45,18 +51,19 @@ TEST_F(DiscoveryTest, FirstArrivalConnectsAndAppliesTheStoredProfile) {
     EXPECT_EQ(static_cast<uint8_t>(w[4][5]), 229);
 }
 
-TEST_F(DiscoveryTest, TheStoredActiveProfileChoosesTheSlot) {
-    form.reset();
-    WriteSettings("[Profiles]\nActiveProfile=2\n");
-    auto backend = std::make_unique<FakeBackend>();
-    fake = backend.get();
-    Create(std::move(backend));
+// Load pressed before any wheel base was plugged in used to leave the load "in progress" for
+// ever: the wheel arriving later, and the Base page, then never read the profile records.
+TEST_F(DiscoveryTest, LoadWithoutAWheelBaseDoesNotKeepTheRecordsFromBeingRead) {
+    form->WheelBase().SetStartup(false);  // the stored profile was applied already
+    form->ProfileGroup()->btnLoadProfile->click();
+    Pump();
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("[ERROR] [main]Failed to send data to device")));
+    EXPECT_FALSE(form->WheelBase().ProfileLoadRunning());
     fake->plug(FakeBackend::WheelCommand());
     Pump();
-    EXPECT_EQ(form->cProfiles->currentIndex(), 2);
-    const auto w = fake->writesTo(QStringLiteral("wheel-cmd"));
-    ASSERT_GE(w.size(), 2);
-    EXPECT_EQ(Head(w[1], 7), (std::vector<int>{20, 9, 8, 2, 0, 254, 255}));
+    std::vector<int> ids;
+    for (const auto& w : fake->writesTo(QStringLiteral("wheel-cmd"))) ids.push_back(static_cast<uint8_t>(w[5]));
+    EXPECT_EQ(ids, (std::vector<int>{224, 227, 228, 229, 225, 226}));
 }
 
 TEST_F(DiscoveryTest, LaterArrivalsReReadTheRecordsWithoutLoading) {
@@ -73,47 +80,41 @@ TEST_F(DiscoveryTest, LaterArrivalsReReadTheRecordsWithoutLoading) {
     EXPECT_EQ(WritesOf(2), 0);  // no load
 }
 
-TEST_F(DiscoveryTest, RemovalOfEitherInterfaceDisconnectsTheWheel) {
-    for (const QString& gone : {QStringLiteral("wheel-cmd"), QStringLiteral("wheel-data")}) {
-        SCOPED_TRACE(gone.toStdString());
-        fake->plug(FakeBackend::WheelCommand());
-        fake->plug(FakeBackend::WheelData());
-        Pump();
-        WheelBaseFirmwareVersion = QStringLiteral("1.2.3.4");
-        ASSERT_EQ(Panel(3), QStringLiteral("Connected"));
-        fake->unplug(gone);
-        EXPECT_EQ(Panel(3), QStringLiteral("Disconnected"));
-        EXPECT_FALSE(form->CurrentWheelBase);
-        EXPECT_FALSE(form->FFoundWheelBase);
-        EXPECT_EQ(WheelBaseFirmwareVersion, QStringLiteral("0.0.0.0"));
-        EXPECT_TRUE(AppLog().contains(QStringLiteral("[main]Removal of Dravo Wheel Base")));
-        fake->unplug(QStringLiteral("wheel-cmd"));
-        fake->unplug(QStringLiteral("wheel-data"));
-    }
-}
-
-TEST_F(DiscoveryTest, TheInterfaceLeftAfterARemovalIsGivenBackAndCanBeTakenAgain) {
+// Unplugging the wheel base's data interface alone used to give back the command interface,
+// which was then not taken again until Reconnect.
+TEST_F(DiscoveryTest, UnpluggingTheDataInterfaceLeavesTheWheelConnected) {
     fake->plug(FakeBackend::WheelCommand());
     fake->plug(FakeBackend::WheelData());
     Pump();
     ASSERT_TRUE(fake->opened.value(QStringLiteral("wheel-cmd")));
     fake->unplug(QStringLiteral("wheel-data"));
-    EXPECT_FALSE(fake->opened.value(QStringLiteral("wheel-cmd")));
-    EXPECT_FALSE(form->CurrentWheelBase);
-    form->btnReconnectWheelBase->click();
     Pump();
-    EXPECT_TRUE(form->CurrentWheelBase);
+    EXPECT_TRUE(fake->opened.value(QStringLiteral("wheel-cmd")));
     EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
+    fake->writes.clear();
+    form->PageControl()->setCurrentWidget(form->HardwarePage());
+    Pump();
+    EXPECT_EQ(fake->writesTo(QStringLiteral("wheel-cmd")).size(), 2);  // the Hardware page reads its records
+
+    // The whole device going disconnects the wheel.
+    form->WheelBase().RequestFirmwareVersion();
+    Pump();
+    fake->respond(QStringLiteral("wheel-cmd"), 0, 224, QByteArray("\x01\x02\x03\x04", 4));
+    fake->unplug(QStringLiteral("wheel-cmd"));
+    Pump();
+    EXPECT_EQ(Panel(3), QStringLiteral("Disconnected"));
+    EXPECT_EQ(form->WheelBase().FirmwareVersion(), QStringLiteral("0.0.0.0"));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("[main]Removal of Dravo Wheel Base")));
 }
 
 TEST_F(DiscoveryTest, ASecondCommandInterfaceIsOnlyLogged) {
     fake->plug(FakeBackend::WheelCommand());
     Pump();
-    const HidDeviceRef first = form->CurrentWheelBase;
+    const HidDeviceRef first = form->WheelBase().CurrentWheelBase();
     fake->writes.clear();
     fake->plug(FakeBackend::WheelCommand(QStringLiteral("wheel-cmd-2")));
     Pump();
-    EXPECT_EQ(form->CurrentWheelBase, first);
+    EXPECT_EQ(form->WheelBase().CurrentWheelBase(), first);
     EXPECT_TRUE(fake->writes.isEmpty());
     EXPECT_EQ(AppLog().count(QStringLiteral("Wheel connected.")), 1);
     EXPECT_EQ(AppLog().count(QStringLiteral("Arrival of Dravo Wheel Base")), 2);
@@ -122,8 +123,8 @@ TEST_F(DiscoveryTest, ASecondCommandInterfaceIsOnlyLogged) {
 TEST_F(DiscoveryTest, TheSecondInterfaceAloneIsHeldWithoutConnecting) {
     fake->plug(FakeBackend::WheelData());
     Pump();
-    EXPECT_TRUE(form->DataDevice);
-    EXPECT_FALSE(form->CurrentWheelBase);
+    EXPECT_TRUE(form->WheelBase().DataDevice());
+    EXPECT_FALSE(form->WheelBase().CurrentWheelBase());
     EXPECT_TRUE(fake->writes.isEmpty());
     EXPECT_FALSE(AppLog().contains(QStringLiteral("Wheel connected.")));
     EXPECT_EQ(Panel(3), QStringLiteral("Disconnected"));
@@ -138,80 +139,95 @@ TEST_F(DiscoveryTest, OtherVendorsLeaveNoLogLine) {
     EXPECT_FALSE(AppLog().contains(QStringLiteral("Some Mouse")));
 }
 
-TEST_F(DiscoveryTest, ShiftersAreRegisteredOnceEachAndForgottenOnRemoval) {
+TEST_F(DiscoveryTest, ShiftersAreListedAndTheChosenOneGoesBackToSelectShifterWhenUnplugged) {
     fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1")));
     fake->plug(FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), QStringLiteral("s2")));
     Pump();
     EXPECT_TRUE(AppLog().contains(QStringLiteral("[main]7001-Shifter connected.")));
-    EXPECT_EQ(form->ShifterSelectorModel.stringList(),
-              (QStringList{QStringLiteral("Select Shifter"), QStringLiteral("Dravo H-Shifter [7000]"),
-                           QStringLiteral("Dravo Sequential Shifter [7001]")}));
-    // The same shifter plugged in again: one entry, at the end.
+    QComboBox* selector = form->ShifterPage()->ShifterSelector;
+    EXPECT_EQ(selector->count(), 3);
+    EXPECT_EQ(selector->itemText(2), QStringLiteral("Dravo Sequential Shifter [7001]"));
+    // Re-plugged: one entry, at the end.
     fake->unplug(QStringLiteral("s1"));
     fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1b")));
     Pump();
-    EXPECT_EQ(form->ShifterSelectorModel.stringList(),
+    EXPECT_EQ(form->Shifters().SelectorModel()->stringList(),
               (QStringList{QStringLiteral("Select Shifter"), QStringLiteral("Dravo Sequential Shifter [7001]"),
                            QStringLiteral("Dravo H-Shifter [7000]")}));
-    EXPECT_EQ(form->ShifterDevices.size(), 2u);
 
-    // The chosen shifter goes: selection back to "Select Shifter", version reset.
-    form->CurrentShifter = form->ShifterDevices.at(QStringLiteral("Dravo Sequential Shifter [7001]"));
-    form->ShifterSelector->setCurrentIndex(1);
-    ShifterFirmwareVersion = QStringLiteral("2.0.1.3");
+    // The user chooses the sequential shifter with the keyboard.
+    form->PageControl()->setCurrentWidget(form->ShifterPage());
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Down);
+    Pump();
+    ASSERT_TRUE(form->Shifters().CurrentShifter());
+    EXPECT_EQ(form->Shifters().CurrentShifter()->Id(), QStringLiteral("s2"));
+    EXPECT_EQ(fake->writesTo(QStringLiteral("s2")).size(), 3);  // firmware, configuration, position
+    form->DevMonTimer();
+    EXPECT_EQ(Panel(5), QStringLiteral("Connected"));
+    EXPECT_TRUE(form->ShifterPage()->btnShifterCalibrate->isEnabled());
+
     fake->unplug(QStringLiteral("s2"));
-    EXPECT_FALSE(form->CurrentShifter);
-    EXPECT_EQ(form->ShifterSelector->currentIndex(), 0);
-    EXPECT_EQ(ShifterFirmwareVersion, QStringLiteral("0.0.0.0"));
-    EXPECT_EQ(form->ShifterSelectorModel.stringList(),
-              (QStringList{QStringLiteral("Select Shifter"), QStringLiteral("Dravo H-Shifter [7000]")}));
+    Pump();
+    EXPECT_FALSE(form->Shifters().CurrentShifter());
+    EXPECT_EQ(selector->currentIndex(), 0);
+    EXPECT_EQ(Panel(5), QStringLiteral("Disconnected"));
+    form->DevMonTimer();
+    EXPECT_FALSE(form->ShifterPage()->btnShifterCalibrate->isEnabled());
+    EXPECT_EQ(selector->count(), 2);
+}
+
+// Unplugging a shifter used to clear the choice of another shifter of the same model.
+TEST_F(DiscoveryTest, UnpluggingOneOfTwoIdenticalShiftersKeepsTheOtherChosen) {
+    fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1")));
+    fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s2")));
+    Pump();
+    QComboBox* selector = form->ShifterPage()->ShifterSelector;
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_End);
+    Pump();
+    ASSERT_EQ(selector->currentIndex(), 2);
+    fake->unplug(QStringLiteral("s1"));
+    Pump();
+    ASSERT_TRUE(form->Shifters().CurrentShifter());
+    EXPECT_EQ(form->Shifters().CurrentShifter()->Id(), QStringLiteral("s2"));
+    EXPECT_EQ(selector->currentIndex(), 1);
+    EXPECT_EQ(selector->currentText(), QStringLiteral("Dravo H-Shifter [7000] (2)"));
+    form->DevMonTimer();
+    EXPECT_EQ(Panel(5), QStringLiteral("Connected"));
 }
 
 TEST_F(DiscoveryTest, TheChosenShifterStaysChosenWhileOthersComeAndGo) {
     fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1")));
     fake->plug(FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), QStringLiteral("s2")));
     Pump();
-    form->ShifterSelector->setCurrentIndex(2);
+    QComboBox* selector = form->ShifterPage()->ShifterSelector;
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_End);
     int changes = 0;
-    QObject::connect(form->ShifterSelector, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    QObject::connect(selector, &QComboBox::currentIndexChanged, [&] { ++changes; });
     fake->plug(FakeBackend::Shifter(0x7002, QStringLiteral("Dravo Shifter Pro"), QStringLiteral("s3")));
     fake->unplug(QStringLiteral("s1"));
     Pump();
-    EXPECT_EQ(form->ShifterSelector->currentText(), QStringLiteral("Dravo Sequential Shifter [7001]"));
+    EXPECT_EQ(selector->currentText(), QStringLiteral("Dravo Sequential Shifter [7001]"));
     EXPECT_EQ(changes, 1);  // only the row above moving, never a jump to "Select Shifter"
-}
-
-TEST_F(DiscoveryTest, AShifterWithoutAReadableNameIsNotRegistered) {
-    fake->plug(FakeBackend::Shifter(0x7002, QString(), QStringLiteral("s3")));
-    Pump();
-    EXPECT_TRUE(AppLog().contains(
-        QStringLiteral("[ERROR] [main]There are problems reading device info. Re-plug your device [0x7002]")));
-    EXPECT_TRUE(form->ShifterDevices.empty());
-    EXPECT_EQ(form->ShifterSelectorModel.rowCount(), 1);
+    EXPECT_EQ(form->Shifters().SelectedRow(), selector->currentIndex());
 }
 
 TEST_F(DiscoveryTest, TheMonitorNoticesAWheelThatIsNoLongerPluggedIn) {
     fake->plug(FakeBackend::WheelCommand());
-    fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1")));
     Pump();
-    form->CurrentShifter = form->ShifterDevices.begin()->second;
-    form->DevMonTimer();
-    EXPECT_EQ(Panel(5), QStringLiteral("Connected"));
-    EXPECT_TRUE(form->btnShifterCalibrate->isEnabled());
-    EXPECT_FALSE(form->ShifterType->isEnabled());
-
     // Gone without a removal reaching the handlers (the window was asleep): the monitor sees it.
     form->Sleeping = true;
+    form->WheelBase().SetSleeping(true);
     fake->unplug(QStringLiteral("wheel-cmd"));
-    fake->unplug(QStringLiteral("s1"));
     form->Sleeping = false;
-    ASSERT_TRUE(form->CurrentWheelBase);
+    form->WheelBase().SetSleeping(false);
+    ASSERT_TRUE(form->WheelBase().CurrentWheelBase());
     form->DevMonTimer();
     EXPECT_EQ(Panel(3), QStringLiteral("Disconnected"));
-    EXPECT_EQ(Panel(5), QStringLiteral("Disconnected"));
-    EXPECT_FALSE(form->CurrentWheelBase);
-    EXPECT_FALSE(form->FFoundWheelBase);
-    EXPECT_FALSE(form->btnShifterCalibrate->isEnabled());
+    EXPECT_FALSE(form->WheelBase().CurrentWheelBase());
+    EXPECT_FALSE(form->WheelBase().Connected());
 }
 
 TEST_F(DiscoveryTest, ReconnectTakesTheCommandInterfaceAgain) {
@@ -219,13 +235,13 @@ TEST_F(DiscoveryTest, ReconnectTakesTheCommandInterfaceAgain) {
     fake->plug(FakeBackend::WheelData());
     Pump();
     fake->writes.clear();
-    form->btnReconnectWheelBase->click();
+    form->HardwarePage()->btnReconnectWheelBase->click();
     Pump();
     const QString log = AppLog();
     EXPECT_TRUE(log.contains(QStringLiteral("[main]Re-connecting Wheelbase...")));
     EXPECT_TRUE(log.contains(QStringLiteral("[main]Re-connecting DataDevice...")));
     EXPECT_EQ(fake->enumerations, 1);
-    EXPECT_TRUE(form->FFoundWheelBase);
+    EXPECT_TRUE(form->WheelBase().Connected());
     EXPECT_EQ(log.count(QStringLiteral("Wheel connected.")), 2);
     EXPECT_EQ(static_cast<uint8_t>(fake->writesTo(QStringLiteral("wheel-cmd")).value(0)[5]), 224);
 }

@@ -4,10 +4,16 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/ui/profile_group.h"
+#include "settings/oskel_config.h"
+#include "wheelbase/ui/debug_page.h"
+#include "wheelbase/ui/hardware_page.h"
 
 namespace dravo::test {
 namespace {
@@ -21,6 +27,7 @@ protected:
         if (HasFatalFailure()) return;
         // Answer the start-up load so that nothing is pending any more.
         for (int id : {224, 227, 228, 229}) fake->respond(QLatin1String(kCmd), 99, static_cast<quint8>(id));
+        Pump();
         fake->writes.clear();
     }
     // Acknowledgements written since the last clear, by request id.
@@ -35,6 +42,18 @@ protected:
         for (const auto& w : fake->writesTo(QLatin1String(kCmd))) n += static_cast<uint8_t>(w[3]) == 255;
         return n;
     }
+    // The user ticks the caption box of "Log to File".
+    void ClickLogToFile() {
+        QGroupBox* box = form->DebugPage()->enableLogTofile;
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.subControls = QStyle::SC_GroupBoxCheckBox;
+        option.text = box->title();
+        option.features = QStyleOptionFrame::None;
+        const QRect check = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, check.center());
+        Pump();
+    }
     static QByteArray Firmware(int a, int b, int c, int d) {
         QByteArray out;
         for (int v : {a, b, c, d}) out.append(static_cast<char>(v));
@@ -42,32 +61,18 @@ protected:
     }
 };
 
-TEST_F(DispatchTest, ResponsesAreTakenOnlyWhenRequestedAndAcknowledgedOnce) {
-    fake->respond(QLatin1String(kCmd), 0, 224, Firmware(9, 9, 9, 9));  // not requested any more
-    EXPECT_TRUE(Acks().empty());
-    EXPECT_FALSE(AppLog().contains(QStringLiteral("FW Version: 9.9.9.9")));
-
-    form->RequestFirmwareVersion();
-    fake->writes.clear();
-    fake->respond(QLatin1String(kCmd), 0, 224, Firmware(1, 0, 3, 12));
-    EXPECT_EQ(Acks(), std::vector<int>{224});
-    EXPECT_EQ(WheelBaseFirmwareVersion, QStringLiteral("1.0.3.12"));
-    EXPECT_EQ(form->RequestQ.Value(224), QStringLiteral("0"));
-
-    fake->respond(QLatin1String(kCmd), 0, 224, Firmware(1, 0, 3, 13));  // a second answer is dropped
-    EXPECT_EQ(Acks(), std::vector<int>{224});
-    EXPECT_EQ(WheelBaseFirmwareVersion, QStringLiteral("1.0.3.12"));
-}
-
 TEST_F(DispatchTest, UnaskedReportsAreTakenWithoutAcknowledgement) {
-    form->enableLogTofile->setChecked(true);
+    form->PageControl()->setTabVisible(form->PageControl()->indexOf(form->DebugPage()), true);
+    form->PageControl()->setCurrentWidget(form->DebugPage());
+    ClickLogToFile();
     TEncoderReport enc;
     enc.CurrentPos = 4242;
     const auto bytes = enc.encode();
     fake->respond(QLatin1String(kCmd), DtEncoderReport, 255, QByteArray(reinterpret_cast<const char*>(bytes.data()), 36));
     EXPECT_TRUE(Acks().empty());
     EXPECT_TRUE(DebugLog().contains(QStringLiteral("[DEBUG] [encoderReport]{\"CurrentPos\":4242")));
-    EXPECT_FALSE(form->RequestQ.Count() > 0 && form->RequestQ.Value(255) == QLatin1String("1"));
+    EXPECT_NE(form->WheelBase().RequestQ().Value(255), QStringLiteral("1"));
+    EXPECT_TRUE(form->Config().ReadBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), false));
 }
 
 TEST_F(DispatchTest, RecordLoggingFollowsTheLogToFileSwitch) {
@@ -77,43 +82,24 @@ TEST_F(DispatchTest, RecordLoggingFollowsTheLogToFileSwitch) {
     EXPECT_FALSE(DebugLog().contains(QStringLiteral("[encoderReport]")));
 }
 
-TEST_F(DispatchTest, TheSecondInterfacesResponsesAreReadOneByteFurtherOn) {
-    fake->plug(FakeBackend::WheelData());
-    Pump();
-    ASSERT_TRUE(form->DataDevice);
-    form->RequestFirmwareVersion();
-    fake->writes.clear();
-    // Real report id 7 on the second interface: it is a response all the same.
-    QByteArray data("\x55", 1);
-    data.append('\0').append(static_cast<char>(224)).append(Firmware(3, 4, 5, 6));
-    fake->input(QStringLiteral("wheel-data"), 7, data);
-    EXPECT_EQ(WheelBaseFirmwareVersion, QStringLiteral("3.4.5.6"));
-    EXPECT_EQ(Acks(), std::vector<int>{224});  // acknowledged on the command interface
-    EXPECT_TRUE(fake->writesTo(QStringLiteral("wheel-data")).isEmpty());
-}
-
 TEST_F(DispatchTest, WheelBaseReportsAreHandledOnlyOnItsPages) {
     const std::pair<QWidget*, bool> pages[] = {
-        {form->TabBase, true}, {form->TabHardware, true}, {form->TabDebug, true}, {form->TabShifter, false}};
+        {form->BasePage(), true}, {form->HardwarePage(), true}, {form->DebugPage(), true}, {form->ShifterPage(), false}};
     for (auto [page, handled] : pages) {
         form->PageControl()->setCurrentWidget(page);
-        form->RequestFirmwareVersion();
+        form->WheelBase().RequestFirmwareVersion();
+        Pump();
         fake->writes.clear();
         fake->respond(QLatin1String(kCmd), 0, 224, Firmware(1, 1, 1, 1));
+        Pump();
         EXPECT_EQ(Acks().size(), handled ? 1u : 0u) << page->objectName().toStdString();
     }
 }
 
-TEST_F(DispatchTest, TelemetryResponsesAreAcknowledgedThoughNotDecoded) {
-    form->RequestProfileRecords(6);
-    fake->writes.clear();
-    fake->respond(QLatin1String(kCmd), DtTelemetry, 229, QByteArray(20, '\x11'));
-    EXPECT_EQ(Acks(), std::vector<int>{229});
-}
-
 TEST_F(DispatchTest, ShortAndGarbageReportsNeverCrash) {
     // Envelopes cut short: nothing decoded, nothing read past the end.
-    form->RequestFirmwareVersion();
+    form->WheelBase().RequestFirmwareVersion();
+    Pump();
     fake->input(QLatin1String(kCmd), 65, QByteArray());
     fake->input(QLatin1String(kCmd), 65, QByteArray("\x00", 1));
     fake->input(QLatin1String(kCmd), 1, QByteArray("\x01\x02\x03", 3));
@@ -125,10 +111,10 @@ TEST_F(DispatchTest, ShortAndGarbageReportsNeverCrash) {
     Pump();
     auto* rng = QRandomGenerator::global();
     const QString ids[] = {QLatin1String(kCmd), QStringLiteral("wheel-data"), QStringLiteral("shifter")};
-    QWidget* pages[] = {form->TabBase, form->TabHardware, form->TabShifter, form->TabDebug};
+    QWidget* pages[] = {form->BasePage(), form->HardwarePage(), form->ShifterPage(), form->DebugPage()};
     for (int i = 0; i < 3000; ++i) {
         if (i % 500 == 0) form->PageControl()->setCurrentWidget(pages[(i / 500) % 4]);
-        if (i % 97 == 0) form->RequestProfileRecords(6);
+        if (i % 97 == 0) form->WheelBase().RequestProfileRecords(6);
         QByteArray data(static_cast<int>(rng->bounded(80)), Qt::Uninitialized);
         for (auto& b : data) b = static_cast<char>(rng->bounded(256));
         const quint8 reportId = (i % 3 == 0) ? 65 : static_cast<quint8>(rng->bounded(256));
@@ -138,13 +124,14 @@ TEST_F(DispatchTest, ShortAndGarbageReportsNeverCrash) {
 }
 
 TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
-    form->cProfiles->setCurrentIndex(2);
+    form->ProfileGroup()->cProfiles->setCurrentIndex(2);
     const int before = form->ApplyCount();
-    form->btnLoadProfileClick();
+    form->ProfileGroup()->btnLoadProfile->click();
+    Pump();
     const auto sent = fake->writesTo(QLatin1String(kCmd));
     ASSERT_EQ(sent.size(), 4);
     EXPECT_EQ(Head(sent[0], 7), (std::vector<int>{20, 9, 8, 2, 0, 254, 255}));
-    EXPECT_EQ(form->ProfileLoading.Value(QStringLiteral("Loading")), QStringLiteral("1"));
+    EXPECT_EQ(form->WheelBase().ProfileLoading().Value(QStringLiteral("Loading")), QStringLiteral("1"));
 
     TWheelBaseConfig wheel;
     wheel.steeringAngle = 540;
@@ -153,8 +140,9 @@ TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
     fake->respond(QLatin1String(kCmd), DtTelemetry, 229);
     EXPECT_EQ(form->ApplyCount(), before);
     fake->respond(QLatin1String(kCmd), DtUserEffectConfig, 228, QByteArray(28, '\0'));
+    Pump();
     EXPECT_EQ(form->ApplyCount(), before + 1);
-    EXPECT_EQ(form->ProfileLoading.Value(QStringLiteral("Loading")), QStringLiteral("0"));
+    EXPECT_EQ(form->WheelBase().ProfileLoading().Value(QStringLiteral("Loading")), QStringLiteral("0"));
 
     // Apply wrote the slot's records back: the wheel base record carries 540 degrees.
     const auto all = fake->writesTo(QLatin1String(kCmd));
@@ -163,7 +151,8 @@ TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
     EXPECT_EQ(static_cast<uint8_t>(write[8 + 8]) | static_cast<uint8_t>(write[8 + 9]) << 8, 540);
 
     // A later refresh of the same records does not apply again.
-    form->RequestProfileRecords(8);
+    form->WheelBase().RequestProfileRecords(8);
+    Pump();
     for (int id : {227, 228, 229}) fake->respond(QLatin1String(kCmd), 99, static_cast<quint8>(id));
     EXPECT_EQ(form->ApplyCount(), before + 1);
 }
@@ -173,17 +162,18 @@ TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
 class SaveTest : public DispatchTest {
 protected:
     void StartHardwareSave() {
-        form->timerSaveDelay.stop();
-        form->PageControl()->setCurrentWidget(form->TabHardware);
+        form->WheelBase().SaveDelayTimer().stop();
+        form->PageControl()->setCurrentWidget(form->HardwarePage());
         fake->writes.clear();
-        form->btnHardwareSave->click();
+        form->HardwarePage()->btnHardwareSave->click();
+        Pump();
         // The test plays the clock: the timers' ticks are called by hand.
-        ASSERT_TRUE(form->timerSaveDelay.isActive());
-        ASSERT_TRUE(form->timerSaveTimeout.isActive());
-        form->timerSaveDelay.stop();
-        form->timerSaveTimeout.stop();
-        EXPECT_FALSE(form->btnHardwareSave->isEnabled());
-        EXPECT_FALSE(SaveDelayElapsed);
+        ASSERT_TRUE(form->WheelBase().SaveDelayTimer().isActive());
+        ASSERT_TRUE(form->WheelBase().SaveTimeoutTimer().isActive());
+        form->WheelBase().SaveDelayTimer().stop();
+        form->WheelBase().SaveTimeoutTimer().stop();
+        EXPECT_FALSE(form->HardwarePage()->btnHardwareSave->isEnabled());
+        EXPECT_FALSE(form->WheelBase().SaveDelayElapsed());
     }
 };
 
@@ -192,50 +182,33 @@ TEST_F(SaveTest, AnAnswerBeforeTheDelayRestartsWhenTheDelayEnds) {
     fake->respond(QLatin1String(kCmd), 7, 254);  // the answer, one second in
     EXPECT_EQ(Acks(), std::vector<int>{254});
     EXPECT_EQ(Restarts(), 0);
-    EXPECT_TRUE(form->RestartPending());
-    EXPECT_FALSE(form->btnHardwareSave->isEnabled());
+    EXPECT_TRUE(form->WheelBase().RestartPending());
+    EXPECT_FALSE(form->HardwarePage()->btnHardwareSave->isEnabled());
 
-    form->timerSaveDelayTimer();  // three seconds in
-    EXPECT_TRUE(SaveDelayElapsed);
+    form->WheelBase().timerSaveDelayTimer();  // three seconds in
+    Pump();
+    EXPECT_TRUE(form->WheelBase().SaveDelayElapsed());
     EXPECT_EQ(Restarts(), 1);
-    EXPECT_TRUE(form->btnHardwareSave->isEnabled());
-    form->timerSaveTimeoutTimer();  // the time-out finds the save finished
+    EXPECT_TRUE(form->HardwarePage()->btnHardwareSave->isEnabled());
+    form->WheelBase().timerSaveTimeoutTimer();  // the time-out finds the save finished
     EXPECT_FALSE(AppLog().contains(QStringLiteral("Timeout  while saving data")));
-}
-
-TEST_F(SaveTest, AnAnswerAfterTheDelayRestartsAtOnce) {
-    StartHardwareSave();
-    form->timerSaveDelayTimer();  // three seconds in, no answer yet
-    EXPECT_EQ(Restarts(), 0);
-    fake->respond(QLatin1String(kCmd), 7, 254);  // four seconds in
-    EXPECT_EQ(Restarts(), 1);
-    EXPECT_TRUE(form->btnHardwareSave->isEnabled());
 }
 
 TEST_F(SaveTest, NoAnswerEndsInTheTimeout) {
     StartHardwareSave();
-    form->timerSaveDelayTimer();
-    form->timerSaveTimeoutTimer();
+    form->WheelBase().timerSaveDelayTimer();
+    form->WheelBase().timerSaveTimeoutTimer();
     EXPECT_TRUE(AppLog().contains(QStringLiteral("[ERROR] [main]Timeout  while saving data")));
-    EXPECT_TRUE(form->btnHardwareSave->isEnabled());
+    EXPECT_TRUE(form->HardwarePage()->btnHardwareSave->isEnabled());
     EXPECT_EQ(Restarts(), 0);
-}
-
-TEST_F(SaveTest, ALoadAnswerWithoutAnySaveIsNotFollowedByARestart) {
-    form->Load(form->CurrentWheelBase, 6);
-    fake->writes.clear();
-    fake->respond(QLatin1String(kCmd), 7, 254);
-    EXPECT_EQ(Acks(), std::vector<int>{254});
-    EXPECT_EQ(Restarts(), 0);
-    EXPECT_FALSE(form->RestartPending());
 }
 
 TEST_F(SaveTest, APendingRestartIsDroppedWhenTheWindowCloses) {
     StartHardwareSave();
     fake->respond(QLatin1String(kCmd), 7, 254);
-    ASSERT_TRUE(form->RestartPending());
+    ASSERT_TRUE(form->WheelBase().RestartPending());
     form->close();
-    form->timerSaveDelayTimer();
+    form->WheelBase().timerSaveDelayTimer();
     EXPECT_EQ(Restarts(), 0);
 }
 

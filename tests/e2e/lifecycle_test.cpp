@@ -11,6 +11,12 @@
 #include <QTextEdit>
 
 #include "app/status_bar.h"
+#include "app/app_menu.h"
+#include "common/ui/prompts.h"
+#include "device/shifter_link.h"
+#include "profiles/ui/profile_group.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/debug_page.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/log_window.h"
@@ -30,20 +36,21 @@ protected:
         return fake;
     }
     QString WindowText() const { return form->LogWindow()->Syslog->toPlainText(); }
-    QAction* Menu(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
 };
 
 TEST_F(LifecycleTest, AStartWithoutSettingsUsesTheDefaults) {
     SelectSkin(QStringLiteral("Light"));
     Make();
     EXPECT_EQ(CurrentSkin(), QStringLiteral("Dark"));
-    EXPECT_TRUE(Menu("mMenuDarkTheme")->isChecked());
-    EXPECT_FALSE(Menu("mMenuLightTheme")->isChecked());
-    EXPECT_FALSE(form->chkAnimate->isChecked());
-    EXPECT_FALSE(form->enableLogTofile->isChecked());
-    EXPECT_EQ(ShifterVersion, 2);
-    EXPECT_EQ(form->cProfiles->count(), 4);
-    EXPECT_EQ(form->cProfiles->itemText(3), QStringLiteral("Profile 4"));
+    EXPECT_TRUE(form->Menu()->mMenuDarkTheme->isChecked());
+    EXPECT_FALSE(form->Menu()->mMenuLightTheme->isChecked());
+    EXPECT_FALSE(form->BasePage()->chkAnimate->isChecked());
+    EXPECT_FALSE(form->DebugPage()->enableLogTofile->isChecked());
+    EXPECT_EQ(form->Shifters().ShifterVersion(), 2);
+    EXPECT_FALSE(form->WheelBase().LogRecords());
+    EXPECT_FALSE(form->BasePage()->Animated());
+    EXPECT_EQ(form->ProfileGroup()->cProfiles->count(), 4);
+    EXPECT_EQ(form->ProfileGroup()->cProfiles->itemText(3), QStringLiteral("Profile 4"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Dravo Configuration v2.1.0.2"));
     EXPECT_EQ(form->size(), QSize(1080, 630));
     EXPECT_FALSE(QFile::exists(SettingsPath()));  // reading writes nothing
@@ -60,14 +67,78 @@ TEST_F(LifecycleTest, StoredSettingsAreApplied) {
                   "[Profiles]\nName1=Rally\n[UserProfiles]\nTotal=2\nName0=Drift\n");
     Make();
     EXPECT_EQ(CurrentSkin(), QStringLiteral("Light"));
-    EXPECT_TRUE(Menu("mMenuLightTheme")->isChecked());
-    EXPECT_TRUE(form->chkAnimate->isChecked());
-    EXPECT_TRUE(form->enableLogTofile->isChecked());
-    EXPECT_EQ(ShifterVersion, 1);
+    EXPECT_TRUE(form->Menu()->mMenuLightTheme->isChecked());
+    EXPECT_TRUE(form->BasePage()->chkAnimate->isChecked());
+    EXPECT_TRUE(form->DebugPage()->enableLogTofile->isChecked());
+    EXPECT_EQ(form->Shifters().ShifterVersion(), 1);
     QStringList names;
-    for (int i = 0; i < form->cProfiles->count(); ++i) names << form->cProfiles->itemText(i);
+    for (int i = 0; i < form->ProfileGroup()->cProfiles->count(); ++i) names << form->ProfileGroup()->cProfiles->itemText(i);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Profile 1"), QStringLiteral("Rally"), QStringLiteral("Profile 3"),
                                   QStringLiteral("Profile 4"), QStringLiteral("Drift"), QStringLiteral("User 2")}));
+}
+
+// A setting read at start used to show in its control while the behaviour ignored it: with
+// "Log to File" ticked at start no record reached the debug log until the box was clicked twice.
+TEST_F(LifecycleTest, EachStartUpSettingDrivesItsBehaviourNotOnlyItsControl) {
+    WriteSettings("[General]\nAnimatedWheel=1\n[Debug]\nLogToFile=1\n[Themes]\nActive=1\n[Profiles]\nActiveProfile=2\n");
+    FakeBackend* fake = Make({FakeBackend::WheelCommand()});
+    ASSERT_TRUE(form->WheelBase().CurrentWheelBase());
+
+    // The active profile: selected, and its slot is the one the device is told about.
+    EXPECT_EQ(form->ProfileGroup()->SelectedIndex(), 2);
+    EXPECT_EQ(form->WheelBase().Slot(), 8);
+    const auto writes = fake->writesTo(QStringLiteral("wheel-cmd"));
+    ASSERT_GE(writes.size(), 2);
+    EXPECT_EQ(Head(writes[1], 6), (std::vector<int>{20, 9, 8, 2, 0, 254}));
+    fake->respond(QStringLiteral("wheel-cmd"), 99, 227);
+    Pump();
+    EXPECT_EQ(static_cast<uint8_t>(fake->writesTo(QStringLiteral("wheel-cmd")).last()[2]), 8) << "slot of the acknowledgement";
+
+    // "Log to File": a decoded record reaches the debug log.
+    TEncoderReport encoder;
+    encoder.CurrentPos = 4242;
+    const auto bytes = encoder.encode();
+    fake->respond(QStringLiteral("wheel-cmd"), DtEncoderReport, 255,
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    EXPECT_TRUE(DebugLog().contains(QStringLiteral("[encoderReport]{\"CurrentPos\":4242")));
+
+    // "AnimatedWheel": the wheel picture follows the wheel.
+    TJoystickReport axes;
+    axes.X = 100000;
+    const auto joy = axes.encode();
+    fake->input(QStringLiteral("wheel-cmd"), protocol::kJoystickReportId,
+                QByteArray(reinterpret_cast<const char*>(joy.data()), static_cast<int>(joy.size())));
+    EXPECT_EQ(form->BasePage()->WheelAngle(), -450);
+
+    // The theme.
+    EXPECT_EQ(CurrentSkin(), QStringLiteral("Light"));
+    EXPECT_TRUE(form->Menu()->mMenuLightTheme->isChecked());
+}
+
+TEST_F(LifecycleTest, WithTheAnimationOffTheWheelPictureStaysPut) {
+    FakeBackend* fake = Make({FakeBackend::WheelCommand()});
+    TJoystickReport axes;
+    axes.X = 100000;
+    const auto joy = axes.encode();
+    fake->input(QStringLiteral("wheel-cmd"), protocol::kJoystickReportId,
+                QByteArray(reinterpret_cast<const char*>(joy.data()), static_cast<int>(joy.size())));
+    EXPECT_EQ(form->BasePage()->WheelAngle(), 0);
+}
+
+TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {
+    struct Recorder : Prompts {
+        QStringList texts;
+        void Information(QWidget*, const QString& title, const QString& text) override { texts << title + QLatin1Char('|') + text; }
+    } prompts;
+    MainFormOptions o;
+    o.settingsFile = SettingsPath();
+    o.logsDir = LogsDir();
+    o.prompts = &prompts;
+    form = std::make_unique<TMainForm>(std::make_unique<FakeBackend>(), o);
+    form->show();
+    Pump();
+    form->Menu()->mSubmenuHelp->trigger();
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Dravo Configuration v2.1.0.2|Not implemented")});
 }
 
 TEST_F(LifecycleTest, AnUnknownThemeLeavesTheSkinAndTheMenuAlone) {
@@ -75,13 +146,13 @@ TEST_F(LifecycleTest, AnUnknownThemeLeavesTheSkinAndTheMenuAlone) {
     WriteSettings("[Themes]\nActive=2\n");
     Make();
     EXPECT_EQ(CurrentSkin(), QStringLiteral("Dark"));
-    EXPECT_FALSE(Menu("mMenuDarkTheme")->isChecked());
-    EXPECT_FALSE(Menu("mMenuLightTheme")->isChecked());
+    EXPECT_FALSE(form->Menu()->mMenuDarkTheme->isChecked());
+    EXPECT_FALSE(form->Menu()->mMenuLightTheme->isChecked());
 }
 
 TEST_F(LifecycleTest, ChoosingAThemeStoresIt) {
     Make();
-    Menu("mMenuLightTheme")->trigger();
+    form->Menu()->mMenuLightTheme->trigger();
     form.reset();
     QFile f(SettingsPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -137,9 +208,9 @@ TEST_F(LifecycleTest, LinesLoggedBeforeTheLogWindowExistsAreShownInIt) {
 }
 
 TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleases) {
-    FakeBackend* fake = Make({FakeBackend::WheelCommand()});
-    ASSERT_TRUE(form->CurrentWheelBase);
-    form->cProfiles->setCurrentIndex(3);
+    FakeBackend* fake = Make({FakeBackend::WheelCommand(), FakeBackend::WheelData()});
+    ASSERT_TRUE(form->WheelBase().CurrentWheelBase());
+    form->ProfileGroup()->cProfiles->setCurrentIndex(3);
     form->close();
     EXPECT_TRUE(form->Closing);
     for (QTimer* t : {&form->DevMon, &form->AppCtl, &form->ShifterPos, &form->timerTips})
@@ -151,12 +222,16 @@ TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleas
     }
     // Closing: later log lines and device events are ignored.
     form->SetSysLog(1, QStringLiteral("after close"), true);
-    fake->unplug(QStringLiteral("wheel-cmd"));
+    fake->unplug(QStringLiteral("wheel-data"));
     EXPECT_FALSE(AppLog().contains(QStringLiteral("after close")));
     EXPECT_FALSE(AppLog().contains(QStringLiteral("Removal of")));
     fake->plug(FakeBackend::WheelCommand(QStringLiteral("wheel-2")));
-    form.reset();  // destruction releases the devices and closes the logs
-    EXPECT_FALSE(fake->opened.value(QStringLiteral("wheel-2")));
+    Pump();
+    EXPECT_FALSE(fake->opened.value(QStringLiteral("wheel-2")));  // no arrival is taken while closing
+    auto closed = std::make_shared<QStringList>();
+    fake->onClose = [closed](const QString& id) { *closed << id; };
+    form.reset();  // destruction releases the devices (the backend goes with the window)
+    EXPECT_EQ(*closed, QStringList{QStringLiteral("wheel-cmd")});
 }
 
 TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
@@ -164,7 +239,7 @@ TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Make({FakeBackend::WheelCommand()});
-    EXPECT_TRUE(form->CurrentWheelBase);
+    EXPECT_TRUE(form->WheelBase().CurrentWheelBase());
     EXPECT_TRUE(WindowText().contains(QStringLiteral("Wheel connected.")));
     EXPECT_TRUE(WindowText().contains(QStringLiteral("Log files are off")));
 }
@@ -172,11 +247,12 @@ TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
 TEST_F(LifecycleTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWheelStillConnects) {
     ASSERT_TRUE(QDir().mkpath(SettingsPath()));  // a folder where the file should be
     Make({FakeBackend::WheelCommand()});
-    form->cProfiles->setCurrentIndex(2);
-    form->btnLoadProfile->click();  // stores the selection: the write fails
-    EXPECT_TRUE(form->CurrentWheelBase);
+    form->ProfileGroup()->cProfiles->setCurrentIndex(2);
+    form->ProfileGroup()->btnLoadProfile->click();  // stores the selection: the write fails
+    Pump();
+    EXPECT_TRUE(form->WheelBase().CurrentWheelBase());
     EXPECT_EQ(form->StatusBar()->PanelText(3), QStringLiteral("Connected"));
-    EXPECT_FALSE(form->Startup);
+    EXPECT_FALSE(form->WheelBase().Startup());
     EXPECT_TRUE(AppLog().contains(QStringLiteral("[ERROR] [main]")));
     form.reset();  // closing fails the same way, silently
 }
@@ -186,7 +262,7 @@ TEST_F(LifecycleTest, AJunkSettingsFileIsNotRewrittenWhenNothingWasChanged) {
     for (int i = 0; i < 4096; ++i) junk.append(static_cast<char>((i * 7919) % 256));
     WriteSettings(junk);
     Make({FakeBackend::WheelCommand()});  // the start-up load stores the active profile
-    form->btnLoadProfile->click();
+    form->ProfileGroup()->btnLoadProfile->click();
     form->close();
     form.reset();
     QFile f(SettingsPath());

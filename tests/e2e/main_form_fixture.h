@@ -10,6 +10,12 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "device/shifter_link.h"
+#include "profiles/ui/profile_group.h"
+#include "shifter/ui/shifter_page.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/debug_page.h"
+#include "wheelbase/ui/hardware_page.h"
 #include "e2e/fake_backend.h"
 #include "log/app_logger.h"
 
@@ -89,7 +95,7 @@ protected:
         Create(std::move(backend));
         fake->plug(FakeBackend::WheelCommand());
         Pump();
-        ASSERT_TRUE(form->CurrentWheelBase);
+        ASSERT_TRUE(form->WheelBase().CurrentWheelBase());
         fake->writes.clear();
     }
     FakeBackend* fake = nullptr;

@@ -5,9 +5,13 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "app/simulation_menu.h"
 #include "app/status_bar.h"
+#include "device/shifter_link.h"
+#include "shifter/ui/shifter_page.h"
+#include "wheelbase/ui/hardware_page.h"
 #include "log/ui/log_window.h"
 #include "device/hid/socket_backend.h"
 #include "e2e/main_form_fixture.h"
@@ -30,7 +34,7 @@ protected:
         bus->setRate(rateHz);
         Create(std::move(backend));
     }
-    bool Connected() { return PumpUntil([this] { return form->ApplyCount() == 1 && WheelBaseFirmwareVersion != "0.0.0.0"; }); }
+    bool Connected() { return PumpUntil([this] { return form->ApplyCount() == 1 && form->WheelBase().FirmwareVersion() != "0.0.0.0"; }); }
     QString Panel(int i) const { return form->StatusBar()->PanelText(i); }
     sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
 
@@ -44,7 +48,7 @@ TEST_F(SimulatorTest, TheStartUpExchangeLineByLine) {
     ASSERT_TRUE(Connected());
     Pump(50);
     EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
-    EXPECT_EQ(WheelBaseFirmwareVersion, QString::fromStdString(Model()->firmwareVersion().text()));
+    EXPECT_EQ(form->WheelBase().FirmwareVersion(), QString::fromStdString(Model()->firmwareVersion().text()));
 
     // The lines come in this order in the application log.
     const QString log = AppLog();
@@ -58,7 +62,7 @@ TEST_F(SimulatorTest, TheStartUpExchangeLineByLine) {
         QStringLiteral("[main][LoadWheelBase]Data successfully sent (9) bytes"),
         QStringLiteral("[main][LoadUserEffect]Data successfully sent (9) bytes"),
         QStringLiteral("[main][LoadTelemetry]Data successfully sent (9) bytes"),
-        QStringLiteral("[main]FW Version: ") + WheelBaseFirmwareVersion,
+        QStringLiteral("[main]FW Version: ") + form->WheelBase().FirmwareVersion(),
         QStringLiteral("[main][Ack-0xE0]Data successfully sent (9) bytes"),
         QStringLiteral("[main][Ack-0xE3]Data successfully sent (9) bytes"),
         QStringLiteral("[main][Ack-0xE4]Data successfully sent (9) bytes"),
@@ -88,9 +92,9 @@ TEST_F(SimulatorTest, UnplugAndReplugAreReflectedAtOnce) {
     ASSERT_TRUE(Connected());
     bus->unplugDevice(wheel.command);
     ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
-    EXPECT_EQ(WheelBaseFirmwareVersion, QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(form->WheelBase().FirmwareVersion(), QStringLiteral("0.0.0.0"));
     bus->plugDevice(wheel.command);
-    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Connected") && WheelBaseFirmwareVersion != "0.0.0.0"; }));
+    ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Connected") && form->WheelBase().FirmwareVersion() != "0.0.0.0"; }));
     Pump(50);
     EXPECT_EQ(form->ApplyCount(), 1);  // a reconnection re-reads, it does not apply
     EXPECT_EQ(AppLog().count(QStringLiteral("Applying profile configuration")), 1);
@@ -100,21 +104,21 @@ TEST_F(SimulatorTest, AHardwareSaveRestartsTheDeviceAfterTheDelay) {
     Start();
     ASSERT_TRUE(Connected());
     Model()->setRestartDelay(50);
-    form->timerSaveDelay.setInterval(200);  // the delay, shortened for the test
-    form->PageControl()->setCurrentWidget(form->TabHardware);
-    form->btnHardwareSave->click();
+    form->WheelBase().SaveDelayTimer().setInterval(200);  // the delay, shortened for the test
+    form->PageControl()->setCurrentWidget(form->HardwarePage());
+    form->HardwarePage()->btnHardwareSave->click();
     ASSERT_TRUE(PumpUntil([this] { return Model()->restarts() == 1; }));
     EXPECT_TRUE(SaveDelayElapsed);
     EXPECT_EQ(Model()->savesInto(11), 1);
     // The restart re-enumerates the device: it goes and comes back.
     ASSERT_TRUE(PumpUntil([this] { return AppLog().count(QStringLiteral("Wheel connected.")) == 2; }));
-    EXPECT_TRUE(form->btnHardwareSave->isEnabled());
+    EXPECT_TRUE(form->HardwarePage()->btnHardwareSave->isEnabled());
 }
 
 TEST_F(SimulatorTest, TelemetryFromTheSecondInterfaceIsDecodedAndLogged) {
     Start();
     ASSERT_TRUE(Connected());
-    form->enableLogTofile->setChecked(true);
+    form->WheelBase().SetLogRecords(true);
     Model()->setTelemetryOnDataInterface(true);
     bus->setRate(200);
     ASSERT_TRUE(PumpUntil([this] { return DebugLog().contains(QStringLiteral("[ffbReport]{")); }));
@@ -143,10 +147,9 @@ TEST_F(SimulatorTest, TheSimulationMenuUnplugsAndPlugsTheDevices) {
     auto backend = std::make_unique<SimulatedBus>();
     bus = backend.get();
     Create(std::move(backend), /*show=*/false);
-    AddSimulationMenu(*form, *bus);
+    QAction* unplug = AddSimulationMenu(*form, *bus).wheelBase;
     form->show();
     ASSERT_TRUE(Connected());
-    auto* unplug = form->findChild<QAction*>(QStringLiteral("mMenuSimWheel"));
     ASSERT_NE(unplug, nullptr);
     unplug->trigger();
     ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
@@ -155,13 +158,45 @@ TEST_F(SimulatorTest, TheSimulationMenuUnplugsAndPlugsTheDevices) {
     ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Connected"); }));
 }
 
+// A device that stops taking reports used to block the window for the USB time-out on every
+// command. Now a command returns at once while the device has not taken it, the window goes on,
+// and the log tells what the device took, in order, only once it took it.
+TEST_F(SimulatorTest, AStalledDeviceNeverHoldsTheWindowAndTheLogStaysTruthful) {
+    Start();
+    ASSERT_TRUE(Connected());
+    sim::SimFaults faults;
+    faults.stallWritesMs = 400;
+    bus->setFaults(wheel.command, faults);
+    form->PageControl()->setCurrentWidget(form->HardwarePage());  // reads the joystick and motor settings
+    EXPECT_EQ(form->HIDCtl()->PendingWrites(), 2) << "the commands returned before the device took them";
+    EXPECT_FALSE(form->WheelBase().RequestQ().IsPending(protocol::RqJoystick));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    Pump(50);
+    EXPECT_GT(ticks, 0) << "the window went on while the device stalled";
+    EXPECT_FALSE(AppLog().contains(QStringLiteral("[LoadJoy]Data successfully sent")));
+    ASSERT_TRUE(PumpUntil([this] { return AppLog().contains(QStringLiteral("[LoadMotor]Data successfully sent")); }));
+    const QString log = AppLog();
+    EXPECT_LT(log.indexOf(QStringLiteral("[LoadJoy]Data successfully sent")),
+              log.indexOf(QStringLiteral("[LoadMotor]Data successfully sent")));
+    // The answers still arrive and are taken: both requests were pending once the device had them.
+    ASSERT_TRUE(PumpUntil([this] { return form->WheelBase().RequestQ().Value(protocol::RqMotor) == QLatin1String("0"); }));
+}
+
 TEST_F(SimulatorTest, TheFirmwarePanelFollowsTheActivePage) {
     Start();
     ASSERT_TRUE(Connected());
-    ShifterFirmwareVersion = QStringLiteral("2.0.1.3");
-    const std::pair<QWidget*, QString> cases[] = {{form->TabBase, WheelBaseFirmwareVersion},
-                                                  {form->TabHardware, WheelBaseFirmwareVersion},
-                                                  {form->TabShifter, QStringLiteral("2.0.1.3")}};
+    // The user picks the shifter on its page; its firmware answers.
+    form->PageControl()->setCurrentWidget(form->ShifterPage());
+    form->ShifterPage()->ShifterSelector->setCurrentIndex(1);
+    emit form->ShifterPage()->ShifterSelector->activated(1);
+    ASSERT_TRUE(PumpUntil([this] { return form->Shifters().FirmwareVersion() != QLatin1String("0.0.0.0"); }));
+    const QString shifterVersion = form->Shifters().FirmwareVersion();
+    const std::pair<QWidget*, QString> cases[] = {{form->BasePage(), form->WheelBase().FirmwareVersion()},
+                                                  {form->HardwarePage(), form->WheelBase().FirmwareVersion()},
+                                                  {form->ShifterPage(), shifterVersion}};
     for (const auto& [page, shown] : cases) {
         form->PageControl()->setCurrentWidget(page);
         form->AppCtlTimer();

@@ -66,9 +66,11 @@ void HidController::Enumerate() {
     }
 }
 
-bool HidController::Write(const HidDeviceRef& device, const uint8_t* data, int length) {
-    if (!device || !device->plugged_ || length <= 0) return false;
-    return backend_->write(device->Id(), QByteArray(reinterpret_cast<const char*>(data), length));
+void HidController::Write(const HidDeviceRef& device, const QByteArray& report, QObject* context, WriteDone done) {
+    const bool ok = device && device->plugged_ && !report.isEmpty() && backend_->write(device->Id(), report);
+    QTimer::singleShot(0, context, [ok, done = std::move(done)] {
+        if (done) done(ok);
+    });
 }
 
 void HidController::onDeviceArrived(const HidDeviceInfo& info) {

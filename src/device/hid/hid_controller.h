@@ -4,6 +4,7 @@
 // arrival, removal and input data events on the user-interface thread.
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,8 +56,12 @@ public:
     void CheckIn(HidDeviceRef& handle);
     // Scans again and reports every known, plugged-in device once more as an arrival.
     void Enumerate();
-    // Writes one output report (report id first). False when the device is gone or refused it.
-    bool Write(const HidDeviceRef& device, const uint8_t* data, int length);
+    using WriteDone = std::function<void(bool ok)>;
+    // Queues one output report (report id first). `done` runs from the event loop once the device
+    // took the report (true) or refused it, is gone or is not held (false); it never runs inside
+    // Write, and not at all once `context` has been destroyed. Writes to one device finish in
+    // call order.
+    void Write(const HidDeviceRef& device, const QByteArray& report, QObject* context, WriteDone done);
 
     const std::vector<HidDeviceRef>& Devices() const { return devices_; }
     HidBackend* Backend() const { return backend_.get(); }

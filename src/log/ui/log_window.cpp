@@ -25,6 +25,7 @@ TFormLog::TFormLog(QWidget* owner)
 
     Syslog = new QTextEdit(GroupLog);
     Syslog->setObjectName(QStringLiteral("Syslog"));
+    Syslog->setAccessibleName(QStringLiteral("System log"));
     Syslog->setReadOnly(true);
     Syslog->setUndoRedoEnabled(false);  // the log only grows: keep no undo history
     Syslog->setLineWrapMode(QTextEdit::WidgetWidth);

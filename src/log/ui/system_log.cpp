@@ -5,6 +5,7 @@
 #include "app/status_bar.h"
 #include "log/app_logger.h"
 #include "log/ui/log_window.h"
+#include "log/ui/notification_stack.h"
 
 namespace dravo {
 
@@ -58,6 +59,11 @@ void TMainForm::AppLogWrite(int level, const QString& msg) {
     text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
     text.replace(QLatin1Char('\r'), QStringLiteral(" | "));
     logger_->app(level, "[main]" + text.toStdString());
+}
+
+void TMainForm::Notify(const QString& msg, int timeout, bool isUpdate) {
+    if (Closing || !FStack) return;
+    FStack->Notify(msg, timeout, isUpdate);
 }
 
 }  // namespace dravo

@@ -1,39 +1,41 @@
-// The profile list of the Base page: names, the active selection and the Load command.
-#include <QComboBox>
-
+// The profile group wired to the settings and the device links: names, the active selection
+// (which sets the slot the links use) and the Load command.
 #include "app/main_form.h"
+#include "device/shifter_link.h"
 #include "profiles/profile_store.h"
+#include "profiles/ui/profile_group.h"
 
 namespace dravo {
 
-void TMainForm::LoadProfileNames() {
-    const QSignalBlocker block(cProfiles);
-    cProfiles->clear();
-    cProfiles->addItems(profiles::LoadProfileNames(*config_));
-    cProfiles->setCurrentIndex(0);
+void TMainForm::ConnectProfiles() {
+    TProfileGroup* group = ProfileGroup();
+    // The slot is state of the links, set the moment the selection changes.
+    connect(group, &TProfileGroup::SelectionChanged, this, [this](int index) {
+        const uint8_t slot = profiles::DeviceSlot(index < 0 ? 0 : index);
+        wheelBase_->SetSlot(slot);
+        shifters_->SetSlot(slot);
+    });
+    connect(group, &TProfileGroup::LoadClicked, this, &TMainForm::btnLoadProfileClick);
+    connect(group, &TProfileGroup::ApplyClicked, this, &TMainForm::btnApplyClick);
+    // The first connection applies the stored profile.
+    connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, this, [this] {
+        ProfileGroup()->SetSelectedIndex(ReadActiveProfile());
+        SetSysLog(1, QStringLiteral("Applying profile configuration"), true);
+        btnLoadProfileClick();
+    });
 }
 
-int TMainForm::ReadActiveProfile() { return profiles::ReadActiveProfile(*config_, cProfiles->count()); }
+void TMainForm::LoadProfileNames() { ProfileGroup()->SetNames(profiles::LoadProfileNames(*config_)); }
+
+int TMainForm::ReadActiveProfile() { return profiles::ReadActiveProfile(*config_, ProfileGroup()->Count()); }
 
 void TMainForm::StoreActiveProfile() {
-    Guard([this] { profiles::StoreActiveProfile(*config_, cProfiles->currentIndex()); });
+    Guard([this] { profiles::StoreActiveProfile(*config_, ProfileGroup()->SelectedIndex()); });
 }
 
 void TMainForm::btnLoadProfileClick() {
-    const uint8_t slot = SelectedProfileSlot();
-    Load(CurrentWheelBase, slot);
-    RequestProfileRecords(slot);
-    ProfileLoading.SetValue(QStringLiteral("Loading"), QStringLiteral("1"));
+    wheelBase_->LoadProfile(wheelBase_->Slot());
     StoreActiveProfile();
-}
-
-void TMainForm::TabBaseShow() {
-    if (ProfileLoading.Value(QStringLiteral("Loading")) != QLatin1String("1")) RequestProfileRecords(SelectedProfileSlot());
-}
-
-void TMainForm::TabHardwareShow() {
-    RequestJoystickConfig();
-    RequestMotorConfig();
 }
 
 }  // namespace dravo

@@ -1,21 +1,21 @@
-// Shifter requests of the main window (the Shifter page itself grows in the shifter work).
-#include <QComboBox>
-
+// The shifter link wired to the Shifter page and the status bar.
 #include "app/main_form.h"
+#include "app/status_bar.h"
+#include "device/shifter_link.h"
+#include "shifter/ui/shifter_page.h"
 
 namespace dravo {
 
-void TMainForm::LoadShifterConfig(bool Silent) {
-    // Firmware version first, then the configuration and the position; the firmware answer is
-    // usually handled before the next request goes out, without pausing the event loop.
-    Recv(CurrentShifter, 0, 0, 0, 241, QStringLiteral("LoadShifterFWVersion"), Silent);
-    QMetaObject::invokeMethod(this, [this, Silent] {
-        if (Closing) return;
-        Recv(CurrentShifter, 0, 1, 0, 241, QStringLiteral("LoadShifterConfig"), Silent);
-        Recv(CurrentShifter, 0, 2, 0, 241, QStringLiteral("LoadShifterPos"), false);
-    }, Qt::QueuedConnection);
-    const QSignalBlocker block(comboDebugStat);
-    comboDebugStat->setCurrentIndex(0);
+void TMainForm::ConnectShifter() {
+    ShifterLink* link = shifters_.get();
+    ConnectLogOf(*link);
+    TabShifter->SetSelectorModel(link->SelectorModel());
+    connect(TabShifter, &TShifterPage::ShifterChosen, link, &ShifterLink::Select);
+    connect(link, &ShifterLink::SelectionReset, TabShifter, &TShifterPage::ResetSelection);
+    connect(link, &ShifterLink::ConnectionChanged, this, [this](bool connected) {
+        statusBar_->SetPanelText(5, connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    });
+    connect(link, &ShifterLink::CalibrationCanceled, this, [this] { shifters_->SetCalibrating(false); });
 }
 
 }  // namespace dravo

@@ -1,0 +1,41 @@
+#include "common/ui/controls.h"
+
+namespace dravo::ui {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& accessibleName) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(accessibleName.isEmpty() ? caption : accessibleName);
+    return b;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setAccessibleName(caption);
+    return c;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setAccessibleName(caption);
+    c->addItems(items);
+    return c;
+}
+
+QLabel* MakeBuddyLabel(QWidget* parent, const QString& caption, QWidget* buddy) {
+    auto* l = new QLabel(caption, parent);
+    l->setBuddy(buddy);
+    if (buddy && buddy->accessibleName().isEmpty()) buddy->setAccessibleName(caption);
+    return l;
+}
+
+QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& caption, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAccessibleName(caption);
+    return l;
+}
+
+}  // namespace dravo::ui

@@ -1,0 +1,23 @@
+#pragma once
+// Small makers that give every control its object name and accessible name when it is made, so
+// the window can be driven through the accessibility interface and found by tests.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+namespace dravo::ui {
+
+// A push button; an icon-only button says what it does through `accessibleName`.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& accessibleName = QString());
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
+// A drop-down list; its caption label (if any) is made its buddy and names it.
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items = {});
+// A caption label that names `buddy` for assistive technology.
+QLabel* MakeBuddyLabel(QWidget* parent, const QString& caption, QWidget* buddy);
+// A value label: its accessible name is its caption, its text the value.
+QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& caption, const QString& text);
+
+}  // namespace dravo::ui

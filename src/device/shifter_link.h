@@ -1,0 +1,91 @@
+#pragma once
+// The shifter side of the device link: every connected shifter, the one the user chose, the
+// configuration requests and the intake of the chosen shifter's reports. Shifters are told apart
+// by the device they are, never by product id or name alone, so two of the same model can be
+// plugged in, chosen and unplugged independently. It needs no window.
+#include <QStringListModel>
+#include <vector>
+
+#include "device/device_link.h"
+#include "shifter/shifter_records.h"
+
+namespace dravo {
+
+class ShifterLink : public DeviceLink {
+    Q_OBJECT
+public:
+    explicit ShifterLink(HidController& hid, QObject* parent = nullptr);
+
+    // The selector's entries: "Select Shifter", then one entry per registered shifter in the
+    // order they arrived. The page shows this model; rows are edited in place, so the entry the
+    // user chose stays chosen while other shifters come and go.
+    QStringListModel* SelectorModel() { return &model_; }
+    // The shifter of a selector row; none for row 0 and rows out of range.
+    HidDeviceRef DeviceAt(int row) const;
+    int Count() const { return static_cast<int>(entries_.size()); }
+    // The row the user chose last (-1: none, or its shifter has gone).
+    int SelectedRow() const { return selectedRow_; }
+    const HidDeviceRef& CurrentShifter() const { return current_; }
+    // "0.0.0.0" until the chosen shifter told its version.
+    const QString& FirmwareVersion() const { return firmware_; }
+    // A configuration read was sent and its answer has not been acknowledged yet.
+    bool LoadPending() const { return loadPending_; }
+    void SetCalibrating(bool on) { calibrating_ = on; }
+    // The shifter generation (settings "Shifter"/"Version"), which selects the gear numbering.
+    void SetShifterVersion(int version) { shifterVersion_ = version; }
+    int ShifterVersion() const { return shifterVersion_; }
+    bool Calibrating() const { return calibrating_; }
+
+    // A device of the accepted vendor with a shifter's product id has arrived.
+    void Arrival(const HidDeviceRef& dev);
+    // A held shifter has gone.
+    void Unplug(const HidDeviceRef& dev);
+    // The once-a-second look: a chosen shifter that is no longer plugged in is forgotten.
+    void CheckConnection();
+    // Gives back every held shifter (suspend, shutdown).
+    void Release();
+    // The user chose a selector row: its shifter becomes the current one and is read.
+    void Select(int row);
+    // Firmware version first, then the configuration and the position. Answers true when the
+    // requests went out.
+    bool LoadShifterConfig(bool Silent);
+
+    // One input report of a held device; only the chosen shifter's are looked at, and only
+    // while the Shifter page is showing.
+    void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data);
+    void HandleShifterReport(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data);
+
+    // The shifter's key as the user sees it: product name, " [", product id in four hex digits, "]".
+    static QString ShifterKey(const HidDevice& dev);
+
+signals:
+    // A shifter is (true) or is no longer (false) chosen and plugged in.
+    void ConnectionChanged(bool connected);
+    // The selector goes back to "Select Shifter" (the chosen shifter has gone).
+    void SelectionReset();
+    void FirmwareVersionChanged(const QString& version);
+    // The chosen shifter went while a calibration was running: the calibration must end.
+    void CalibrationCanceled();
+    void ShifterConfigReceived(const dravo::TShifterConfig& config);
+
+private:
+    struct Entry {
+        HidDeviceRef device;
+        QString text;
+    };
+    int RowOf(const HidDeviceRef& dev) const;
+    void RemoveRow(int row);
+    QString EntryText(const HidDevice& dev) const;
+    void ForgetCurrent();
+
+    HidDeviceRef current_;
+    std::vector<Entry> entries_;  // selector row = index + 1
+    QStringListModel model_;
+    int selectedRow_ = -1;
+    QString firmware_ = QStringLiteral("0.0.0.0");
+    bool loadPending_ = false;
+    bool calibrating_ = false;
+    int shifterVersion_ = 2;
+};
+
+}  // namespace dravo

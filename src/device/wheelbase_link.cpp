@@ -1,0 +1,371 @@
+#include "device/wheelbase_link.h"
+
+#include "device/response.h"
+#include "log/app_logger.h"
+#include "wheelbase/record_json.h"
+
+namespace dravo {
+
+using namespace protocol;
+
+namespace {
+const QString kLoading = QStringLiteral("Loading");
+const QString kWheelBase = QStringLiteral("WheelBase");
+const QString kUserEffect = QStringLiteral("UserEffect");
+const QString kTelemetry = QStringLiteral("Telemetry");
+const QString kOn = QStringLiteral("1");
+const QString kOff = QStringLiteral("0");
+}  // namespace
+
+WheelBaseLink::WheelBaseLink(HidController& hid, Timing timing, QObject* parent) : DeviceLink(hid, parent) {
+    // Precise timers: a coarse one may fire 5 % early or late, and the restart must never come
+    // before the save delay.
+    timerSaveDelay_.setTimerType(Qt::PreciseTimer);
+    timerSaveDelay_.setInterval(timing.saveDelayMs);
+    timerSaveTimeout_.setTimerType(Qt::PreciseTimer);
+    timerSaveTimeout_.setInterval(timing.saveTimeoutMs);
+    connect(&timerSaveDelay_, &QTimer::timeout, this, &WheelBaseLink::timerSaveDelayTimer);
+    connect(&timerSaveTimeout_, &QTimer::timeout, this, &WheelBaseLink::timerSaveTimeoutTimer);
+}
+
+void WheelBaseLink::SetClosing(bool on) {
+    DeviceLink::SetClosing(on);
+    if (!on) return;
+    restartPending_ = false;
+    timerSaveDelay_.stop();
+    timerSaveTimeout_.stop();
+}
+
+bool WheelBaseLink::IsCommandInterface(const HidDevice& dev) {
+    return dev.HasReadWriteAccess() && dev.OutputReportLength() == kWheelBaseOutputReportLength;
+}
+
+// --- Discovery ------------------------------------------------------------------------------
+
+void WheelBaseLink::Arrival(const HidDeviceRef& dev) {
+    if (!dev || closing_) return;
+    if (IsCommandInterface(*dev)) {
+        if (found_) return;
+        if (current_) hid_.CheckIn(current_);
+        // The interface that arrived is the one taken, so the two roles never swap.
+        if (!hid_.CheckOut(current_, dev)) return;
+        found_ = true;
+        emit SysLog(1, QStringLiteral("Wheel connected."));
+        emit Notice(QStringLiteral("Wheel connected"));
+        RequestFirmwareVersion();
+        if (startup_) {
+            emit FirstConnection();
+            startup_ = false;
+        } else {
+            RefreshProfileRecords();
+            RequestJoystickConfig();
+            RequestMotorConfig();
+        }
+        emit ConnectionChanged(true);
+        return;
+    }
+    // The second interface: held so that its reports reach the intake.
+    if (data_ == dev) return;
+    HidDeviceRef taken;
+    if (hid_.CheckOut(taken, dev)) data_ = taken;
+}
+
+void WheelBaseLink::Unplug(const HidDeviceRef& dev) {
+    if (!dev || closing_ || sleeping_) return;
+    if (dev == data_) {
+        // Only the data interface went: the command interface stays held and connected.
+        hid_.CheckIn(data_);
+        return;
+    }
+    if (dev != current_) return;  // an interface that holds no role
+    hid_.CheckIn(current_);
+    Disconnected();
+}
+
+void WheelBaseLink::Disconnected() {
+    found_ = false;
+    // Nothing the device was asked can be answered any more, and a load it was running is over.
+    requestQ_.Clear();
+    EndProfileLoad();
+    if (firmware_ != QLatin1String("0.0.0.0")) {
+        firmware_ = QStringLiteral("0.0.0.0");
+        emit FirmwareVersionChanged(firmware_);
+    }
+    emit ConnectionChanged(false);
+}
+
+void WheelBaseLink::CheckConnection() {
+    if (sleeping_) return;
+    if (current_ && current_->IsPluggedIn()) return;
+    const bool wasFound = found_;
+    if (current_) hid_.CheckIn(current_);
+    found_ = false;
+    if (wasFound) Disconnected();
+    else emit ConnectionChanged(false);
+}
+
+void WheelBaseLink::Reconnect() {
+    found_ = false;
+    if (current_) emit SysLog(1, QStringLiteral("Re-connecting Wheelbase..."));
+    if (data_) emit SysLog(1, QStringLiteral("Re-connecting DataDevice..."));
+    hid_.Enumerate();
+}
+
+void WheelBaseLink::Release() {
+    hid_.CheckIn(current_);
+    hid_.CheckIn(data_);
+    found_ = false;
+    restartPending_ = false;
+    requestQ_.Clear();
+    loading_.Clear();
+}
+
+// --- Commands -------------------------------------------------------------------------------
+
+bool WheelBaseLink::Load(const HidDeviceRef& dev, uint8_t profile) {
+    const CommandBytes c = BuildCommand(profile, CmdLoad, 0, RqLoadOrHardwareSave, 255);
+    return Send(dev, c.bytes, QStringLiteral("Load-") + QString::number(profile), c.length, false,
+                [this] { requestQ_.SetValue(RqLoadOrHardwareSave, kOn); }, [this] { EndProfileLoad(); });
+}
+
+bool WheelBaseLink::Save(const HidDeviceRef& dev, uint8_t profile, uint8_t reqID) {
+    const CommandBytes c = BuildCommand(profile, CmdSave, 7, reqID, 255);
+    return Send(
+        dev, c.bytes, QStringLiteral("Save-") + QString::number(profile), c.length, false,
+        [this, reqID] { requestQ_.SetValue(reqID, kOn); },
+        [this, reqID] {
+            // A hardware save the device never got cannot be answered: it ends here.
+            if (reqID == RqLoadOrHardwareSave && hardwareSaveRunning_) {
+                timerSaveTimeout_.stop();
+                SetHardwareSaveRunning(false);
+            }
+        });
+}
+
+void WheelBaseLink::SendAck(const HidDeviceRef& dev, uint8_t requestId) {
+    SendAckCommand(dev, requestId);
+
+    // Profile-load progress: the three records of the slot, then one Apply.
+    if (!ProfileLoadRunning()) return;
+    switch (requestId) {
+        case RqWheelBase: loading_.SetValue(kWheelBase, kOff); break;
+        case RqUserEffect: loading_.SetValue(kUserEffect, kOff); break;
+        case RqTelemetry: loading_.SetValue(kTelemetry, kOff); break;
+        default: return;
+    }
+    if (loading_.Is(kWheelBase, kOff) && loading_.Is(kUserEffect, kOff) && loading_.Is(kTelemetry, kOff)) {
+        emit ApplyRequested();
+        loading_.SetValue(kLoading, kOff);
+    }
+}
+
+void WheelBaseLink::SendRestart() {
+    const CommandBytes c = BuildCommand(slot_, CmdRestart, 0, 0, 0);
+    Send(current_, c.bytes, QStringLiteral("Restart"), c.length, false);
+}
+
+void WheelBaseLink::RequestFirmwareVersion() {
+    Recv(current_, SlotDevice, 0, 255, RqFirmware, QStringLiteral("Firmware"), false);
+}
+
+void WheelBaseLink::RequestJoystickConfig() {
+    Recv(current_, SlotDevice, 1, 1, RqJoystick, QStringLiteral("LoadJoy"), false);
+}
+
+void WheelBaseLink::RequestMotorConfig() {
+    Recv(current_, SlotDevice, 2, 2, RqMotor, QStringLiteral("LoadMotor"), false);
+}
+
+void WheelBaseLink::RequestProfileRecords(uint8_t slot) {
+    if (!current_) return;
+    // A record the device never got cannot arrive: a load waiting for it ends.
+    const auto failed = [this] { EndProfileLoad(); };
+    Recv(current_, slot, 3, 0, RqWheelBase, QStringLiteral("LoadWheelBase"), false, failed);
+    Recv(current_, slot, 5, 3, RqUserEffect, QStringLiteral("LoadUserEffect"), false, failed);
+    Recv(current_, slot, 4, 4, RqTelemetry, QStringLiteral("LoadTelemetry"), false, failed);
+    loading_.SetValue(kWheelBase, kOn);
+    loading_.SetValue(kUserEffect, kOn);
+    loading_.SetValue(kTelemetry, kOn);
+}
+
+void WheelBaseLink::SendWheelBaseConfig(const TWheelBaseConfig& config) {
+    const auto payload = config.encode();
+    const CommandBytes c = BuildWrite(slot_, TWheelBaseConfig::kDataType, TWheelBaseConfig::kObject, payload);
+    Send(current_, c.bytes, QStringLiteral("Wheelbase"), c.length, false);
+}
+
+void WheelBaseLink::SendUserEffectConfig(const TUserEffectConfig& config) {
+    const auto payload = config.encode();
+    const CommandBytes c = BuildWrite(slot_, TUserEffectConfig::kDataType, TUserEffectConfig::kObject, payload);
+    Send(current_, c.bytes, QStringLiteral("User effect"), c.length, false);
+}
+
+bool WheelBaseLink::LoadProfile(uint8_t slot) {
+    // Without a device nothing is sent, and no load is left waiting for records that never come.
+    if (!Load(current_, slot)) return false;
+    RequestProfileRecords(slot);
+    loading_.SetValue(kLoading, kOn);
+    return true;
+}
+
+void WheelBaseLink::RefreshProfileRecords() {
+    if (!ProfileLoadRunning()) RequestProfileRecords(slot_);
+}
+
+void WheelBaseLink::EndProfileLoad() {
+    if (ProfileLoadRunning()) loading_.SetValue(kLoading, kOff);
+}
+
+// --- Save supervision -----------------------------------------------------------------------
+
+void WheelBaseLink::SetHardwareSaveRunning(bool running) {
+    if (hardwareSaveRunning_ == running) return;
+    hardwareSaveRunning_ = running;
+    emit HardwareSaveRunningChanged(running);
+}
+
+void WheelBaseLink::StartSave(bool hardwareSave) {
+    saveStartedSinceStart_ = true;
+    saveDelayElapsed_ = false;
+    // Starting a running timer would restart its interval; a running one is left alone.
+    if (!timerSaveDelay_.isActive()) timerSaveDelay_.start();
+    if (hardwareSave && current_) {
+        SetHardwareSaveRunning(true);
+        if (!timerSaveTimeout_.isActive()) timerSaveTimeout_.start();
+    }
+}
+
+void WheelBaseLink::HardwareSave() {
+    StartSave(true);
+    Save(current_, SlotDevice, RqLoadOrHardwareSave);
+}
+
+void WheelBaseLink::timerSaveDelayTimer() {
+    saveDelayElapsed_ = true;
+    timerSaveDelay_.stop();
+    if (!restartPending_) return;
+    restartPending_ = false;
+    if (closing_) return;
+    SendRestart();
+    SetHardwareSaveRunning(false);
+}
+
+void WheelBaseLink::timerSaveTimeoutTimer() {
+    timerSaveTimeout_.stop();
+    if (!hardwareSaveRunning_) return;
+    emit SysLog(3, QStringLiteral("Timeout  while saving data"));
+    SetHardwareSaveRunning(false);
+}
+
+// --- Intake ---------------------------------------------------------------------------------
+
+void WheelBaseLink::DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) {
+    if (closing_ || sleeping_ || !dev) return;
+    if (dev->VendorID() != kVendorId || dev->ProductID() != kWheelBaseProductId || !IsWheelBasePage(page_)) return;
+    if (IsCommandInterface(*dev)) HandleWheelBaseReport(dev, reportId, 0, data);
+    else HandleWheelBaseReport(dev, kResponseReportId, 1, data);  // the data interface: one extra leading byte
+}
+
+void WheelBaseLink::HandleWheelBaseReport(const HidDeviceRef&, quint8 reportId, int dataOffset,
+                                          std::span<const uint8_t> data) {
+    if (sleeping_) return;
+    if (reportId == kJoystickReportId) {
+        if (const auto report = TJoystickReport::decode(data)) emit JoystickReportReceived(*report);
+        return;  // a short joystick report is ignored
+    }
+    if (reportId != kResponseReportId) return;
+    const auto response = ParseResponse(data, dataOffset);
+    if (!response) return;  // too short to hold the envelope
+    if (response->requestId != RqUnasked && !requestQ_.IsPending(response->requestId)) return;
+    DecodeWheelBaseResponse(response->dataType, response->payload);
+    if (response->requestId == RqUnasked) return;
+    SendAck(current_, response->requestId);
+    if (response->requestId != RqLoadOrHardwareSave) return;
+
+    // The answer to a save (or a load): the restart follows once the save delay has passed. It
+    // is deferred to the save-delay tick rather than waited for. With no save started since the
+    // program began there is no delay to wait for, and no restart.
+    if (saveDelayElapsed_) {
+        SendRestart();
+        SetHardwareSaveRunning(false);
+    } else if (saveStartedSinceStart_) {
+        restartPending_ = true;
+    }
+}
+
+template <typename Record>
+void WheelBaseLink::LogRecord(const char* tag, const Record& record) {
+    // The line is built only while record logging is on: this runs for every telemetry report.
+    if (!logRecords_ || !recordLog_) return;
+    std::string line(tag);
+    line += ToJsonLine(record);
+    recordLog_->debug(line);
+}
+
+void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload) {
+    // A payload shorter than its record is ignored.
+    switch (dataType) {
+        case DtFirmwareVersion:
+            if (const auto v = TFirmwareVersion::decode(payload)) {
+                firmware_ = QString::fromStdString(v->text());
+                emit SysLog(1, QStringLiteral("FW Version: ") + firmware_);
+                emit FirmwareVersionChanged(firmware_);
+            }
+            break;
+        case DtJoystickConfig:
+            if (const auto r = TJoystickConfig::decode(payload)) emit JoystickConfigReceived(*r);
+            break;
+        case DtMotorConfig:
+            if (const auto r = TMotorConfig::decode(payload)) {
+                emit MotorConfigReceived(*r);
+                LogRecord("[motorReport]", *r);
+            }
+            break;
+        case DtWheelBaseConfig:
+            if (const auto r = TWheelBaseConfig::decode(payload)) {
+                emit WheelBaseConfigReceived(*r);
+                LogRecord("[wheelbaseReport]", *r);
+            }
+            break;
+        case DtUserEffectConfig:
+            if (const auto r = TUserEffectConfig::decode(payload)) {
+                emit UserEffectConfigReceived(*r);
+                LogRecord("[userEffectReport]", *r);
+            }
+            break;
+        case DtGeneralConfig:
+            if (const auto r = TGeneralConfig::decode(payload)) emit GeneralConfigReceived(*r);
+            break;
+        case DtEncoderReport:
+            if (const auto r = TEncoderReport::decode(payload)) {
+                emit EncoderReportReceived(*r);
+                LogRecord("[encoderReport]", *r);
+            }
+            break;
+        case DtPWMReport:
+            if (const auto r = TPWMReport::decode(payload)) {
+                emit PWMReportReceived(*r);
+                LogRecord("[pwmReport]", *r);
+            }
+            break;
+        case DtCalculatedData:
+            if (const auto r = TCalculatedData::decode(payload)) {
+                emit CalculatedDataReceived(*r);
+                LogRecord("[calculatedData]", *r);
+            }
+            break;
+        case DtBiquadReport:
+            if (const auto r = TBiquadReport::decode(payload)) emit BiquadReportReceived(*r);  // not logged
+            break;
+        case DtFFBReport:
+            if (const auto r = TFFBReport::decode(payload)) {
+                emit FFBReportReceived(*r);
+                LogRecord("[ffbReport]", *r);
+            }
+            break;
+        default:
+            break;  // telemetry (4) and unknown types: acknowledged by the intake, nothing else
+    }
+}
+
+}  // namespace dravo

@@ -1,0 +1,152 @@
+#pragma once
+// The wheel base side of the device link: the two interface roles, the command protocol with its
+// pending-request list, the intake of input reports (routing, response filter, acknowledgement,
+// decoding), profile-load progress and the supervision of a hardware save.
+//
+// It holds every piece of wheel base state the program acts on and says what happened through
+// signals: one per decoded record, one per event a page or the window shows. It needs no window.
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <span>
+
+#include "device/device_link.h"
+#include "wheelbase/records.h"
+
+namespace dravo {
+
+class AppLogger;
+
+class WheelBaseLink : public DeviceLink {
+    Q_OBJECT
+public:
+    struct Timing {
+        int saveDelayMs = 3000;    // a restart never comes earlier than this after a save started
+        int saveTimeoutMs = 5000;  // a hardware save without an answer ends after this
+    };
+
+    WheelBaseLink(HidController& hid, Timing timing, QObject* parent = nullptr);
+    explicit WheelBaseLink(HidController& hid, QObject* parent = nullptr) : WheelBaseLink(hid, Timing{}, parent) {}
+
+    // --- State the owner sets --------------------------------------------------------------
+    // While set, the first connection raises FirstConnection (the owner applies the stored
+    // profile) instead of reading the records of the selected slot.
+    void SetStartup(bool on) { startup_ = on; }
+    bool Startup() const { return startup_; }
+    void SetClosing(bool on) override;
+    // Decoded records are written to the debug log while this is on.
+    void SetRecordLog(AppLogger* logger) { recordLog_ = logger; }
+    void SetLogRecords(bool on) { logRecords_ = on; }
+    bool LogRecords() const { return logRecords_; }
+
+    // --- Roles and state -----------------------------------------------------------------
+    const HidDeviceRef& CurrentWheelBase() const { return current_; }
+    const HidDeviceRef& DataDevice() const { return data_; }
+    bool Connected() const { return found_; }
+    const NameValueList& ProfileLoading() const { return loading_; }
+    bool ProfileLoadRunning() const { return loading_.Is(QStringLiteral("Loading"), QStringLiteral("1")); }
+    // "0.0.0.0" until the device told its version, and again once it has gone.
+    const QString& FirmwareVersion() const { return firmware_; }
+    bool SaveDelayElapsed() const { return saveDelayElapsed_; }
+    bool HardwareSaveRunning() const { return hardwareSaveRunning_; }
+    // True while a restart waits for the save delay after a save answer.
+    bool RestartPending() const { return restartPending_; }
+    QTimer& SaveDelayTimer() { return timerSaveDelay_; }
+    QTimer& SaveTimeoutTimer() { return timerSaveTimeout_; }
+
+    // --- Discovery -----------------------------------------------------------------------
+    // A device of the accepted vendor with the wheel base's product id has arrived.
+    void Arrival(const HidDeviceRef& dev);
+    // A held wheel base interface has gone.
+    void Unplug(const HidDeviceRef& dev);
+    // The once-a-second look at the connection: a command interface that is no longer plugged
+    // in is forgotten.
+    void CheckConnection();
+    // Forget that a wheel base was found, so the next reported command interface is taken.
+    void Reconnect();
+    // Gives back every held interface (suspend, shutdown).
+    void Release();
+
+    // --- Commands ------------------------------------------------------------------------
+    // False when nothing could be sent.
+    bool Load(const HidDeviceRef& dev, uint8_t profile);
+    bool Save(const HidDeviceRef& dev, uint8_t profile, uint8_t reqID);
+    // Acknowledges a response and moves a running profile load on.
+    void SendAck(const HidDeviceRef& dev, uint8_t requestId);
+    void SendRestart();
+    void RequestFirmwareVersion();
+    void RequestJoystickConfig();
+    void RequestMotorConfig();
+    void RequestProfileRecords(uint8_t slot);
+    void SendWheelBaseConfig(const TWheelBaseConfig& config);
+    void SendUserEffectConfig(const TUserEffectConfig& config);
+    // The profile "Load" command: loads the slot into the device and reads its records back;
+    // once all three have arrived, ApplyRequested is raised once. False when nothing was sent,
+    // and then no load is in progress.
+    bool LoadProfile(uint8_t slot);
+    // The records of the selected slot, unless a profile load is reading them already.
+    void RefreshProfileRecords();
+
+    // --- Save supervision ----------------------------------------------------------------
+    void StartSave(bool hardwareSave);
+    // The hardware page's "Save": the device-global configuration is stored, then restarted.
+    void HardwareSave();
+    void timerSaveDelayTimer();
+    void timerSaveTimeoutTimer();
+
+    // --- Intake ----------------------------------------------------------------------------
+    // One input report of a held device; only wheel base reports are looked at, and only while
+    // a wheel base page is showing.
+    void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data);
+    void HandleWheelBaseReport(const HidDeviceRef& dev, quint8 reportId, int dataOffset,
+                               std::span<const uint8_t> data);
+    void DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload);
+
+    // The interface that takes commands: read/write access and 64-byte output reports.
+    static bool IsCommandInterface(const HidDevice& dev);
+
+signals:
+    void ConnectionChanged(bool connected);
+    // The first connection while Startup is set: the owner selects the stored profile and loads it.
+    void FirstConnection();
+    void FirmwareVersionChanged(const QString& version);
+    // A profile load has read all three records: the controls now hold them and are written back.
+    void ApplyRequested();
+    void HardwareSaveRunningChanged(bool running);
+
+    void WheelBaseConfigReceived(const dravo::TWheelBaseConfig& config);
+    void UserEffectConfigReceived(const dravo::TUserEffectConfig& config);
+    void MotorConfigReceived(const dravo::TMotorConfig& config);
+    void JoystickConfigReceived(const dravo::TJoystickConfig& config);
+    void GeneralConfigReceived(const dravo::TGeneralConfig& config);
+    void EncoderReportReceived(const dravo::TEncoderReport& report);
+    void PWMReportReceived(const dravo::TPWMReport& report);
+    void CalculatedDataReceived(const dravo::TCalculatedData& data);
+    void BiquadReportReceived(const dravo::TBiquadReport& report);
+    void FFBReportReceived(const dravo::TFFBReport& report);
+    void JoystickReportReceived(const dravo::TJoystickReport& report);
+
+private:
+    void SetHardwareSaveRunning(bool running);
+    void EndProfileLoad();
+    void Disconnected();
+    template <typename Record>
+    void LogRecord(const char* tag, const Record& record);
+
+    HidDeviceRef current_;
+    HidDeviceRef data_;
+    bool found_ = false;
+    NameValueList loading_;
+    QString firmware_ = QStringLiteral("0.0.0.0");
+    bool startup_ = true;
+    AppLogger* recordLog_ = nullptr;
+    bool logRecords_ = false;
+    bool saveDelayElapsed_ = false;
+    bool saveStartedSinceStart_ = false;
+    bool hardwareSaveRunning_ = false;
+    bool restartPending_ = false;
+    QTimer timerSaveDelay_;
+    QTimer timerSaveTimeout_;
+};
+
+}  // namespace dravo

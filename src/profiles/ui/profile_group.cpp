@@ -1,0 +1,76 @@
+#include "profiles/ui/profile_group.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include "common/ui/controls.h"
+
+namespace dravo {
+
+TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profiles"), parent) {
+    setObjectName(QStringLiteral("GroupProfiles"));
+    setAccessibleName(title());
+    auto* layout = new QHBoxLayout(this);
+    cProfiles = ui::MakeCombo(this, "cProfiles", QStringLiteral("Profile"));
+    cProfiles->setMinimumWidth(220);
+    btnRenameProfile = ui::MakeButton(this, "btnRenameProfile", QString(), QStringLiteral("Rename profile"));
+    btnRenameProfile->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnRenameProfile->setToolTip(QStringLiteral("Rename"));
+    btnAddProfile = ui::MakeButton(this, "btnAddProfile", QString(), QStringLiteral("Add profile"));
+    btnAddProfile->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    btnAddProfile->setToolTip(QStringLiteral("Add"));
+    btnDeleteProfile = ui::MakeButton(this, "btnDeleteProfile", QString(), QStringLiteral("Delete profile"));
+    btnDeleteProfile->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    btnDeleteProfile->setToolTip(QStringLiteral("Delete"));
+    btnDeleteProfile->setEnabled(false);
+    btnLoadProfile = ui::MakeButton(this, "btnLoadProfile", QStringLiteral("Load"), QStringLiteral("Load profile"));
+    btnSaveProfile = ui::MakeButton(this, "btnSaveProfile", QStringLiteral("Save"), QStringLiteral("Save profile"));
+    btnApply = ui::MakeButton(this, "btnApply", QStringLiteral("Apply"));
+    for (QWidget* w : std::initializer_list<QWidget*>{cProfiles, btnRenameProfile, btnAddProfile, btnDeleteProfile,
+                                                      btnLoadProfile, btnSaveProfile})
+        layout->addWidget(w);
+    layout->addStretch();
+    layout->addWidget(btnApply);
+    // Add, Rename and Save have no command behind them yet.
+    btnAddProfile->setEnabled(false);
+    btnRenameProfile->setEnabled(false);
+    btnSaveProfile->setEnabled(false);
+
+    connect(cProfiles, &QComboBox::currentIndexChanged, this, &TProfileGroup::SelectionChanged);
+    connect(btnLoadProfile, &QPushButton::clicked, this, &TProfileGroup::LoadClicked);
+    connect(btnApply, &QPushButton::clicked, this, &TProfileGroup::ApplyClicked);
+}
+
+void TProfileGroup::SetNames(const QStringList& names) {
+    {
+        const QSignalBlocker block(cProfiles);
+        cProfiles->clear();
+        cProfiles->addItems(names);
+        cProfiles->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    }
+    emit SelectionChanged(cProfiles->currentIndex());
+}
+
+void TProfileGroup::SetSelectedIndex(int index) { cProfiles->setCurrentIndex(index); }
+
+int TProfileGroup::SelectedIndex() const { return cProfiles->currentIndex(); }
+
+int TProfileGroup::Count() const { return cProfiles->count(); }
+
+void TProfileGroup::UpdateButtons(bool saveDelayElapsed) {
+    const int index = cProfiles->currentIndex();
+    if (index < 0) {
+        btnRenameProfile->setEnabled(false);
+        btnSaveProfile->setEnabled(false);
+        btnLoadProfile->setEnabled(false);
+    } else {
+        btnLoadProfile->setEnabled(true);
+        (void)saveDelayElapsed;  // Rename and Save have no command behind them, so they stay off
+    }
+    btnDeleteProfile->setEnabled(index >= 4);
+}
+
+}  // namespace dravo

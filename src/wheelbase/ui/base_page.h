@@ -1,0 +1,59 @@
+#pragma once
+// The Base page: the wheel base's force and effect settings of the selected profile, the wheel
+// picture's group and the profile group. It turns records into its controls and its controls into
+// fresh records, and keeps no device state.
+#include <QWidget>
+
+#include "wheelbase/records.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+
+namespace dravo {
+
+class TProfileGroup;
+
+class TBasePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBasePage(QWidget* parent = nullptr);
+
+    void ShowWheelBaseConfig(const TWheelBaseConfig& config);
+    void ShowUserEffectConfig(const TUserEffectConfig& config);
+    // Fresh records from the controls; fields that have no control on the page come back as
+    // the device last sent them.
+    TWheelBaseConfig BuildWheelBaseConfig() const;
+    TUserEffectConfig BuildUserEffectConfig() const;
+
+    // The wheel picture turns with the wheel while the animation is on. `x` is the joystick's
+    // X axis (-100000..100000); the angle is kept in whole degrees within the steering range.
+    void SetAnimated(bool on);
+    bool Animated() const { return animated_; }
+    void ShowWheelPosition(int32_t x);
+    int WheelAngle() const { return FPrevWheelPos; }
+
+    TProfileGroup* Profiles() const { return profiles_; }
+
+    QGroupBox* GroupForceSettings = nullptr;
+    QLabel* lblSteeringAngle = nullptr;
+    QLabel* lblOverall = nullptr;
+    QLabel* lblMaxForce = nullptr;
+    QLabel* lblStopForce = nullptr;
+    QLabel* lblUserEffects = nullptr;
+    QGroupBox* GroupWheelAnim = nullptr;
+    QCheckBox* chkAnimate = nullptr;
+
+signals:
+    // The user switched the animation on or off.
+    void AnimateClicked(bool on);
+
+private:
+    TProfileGroup* profiles_ = nullptr;
+    TWheelBaseConfig wheelBase_;
+    TUserEffectConfig userEffect_;
+    bool animated_ = false;
+    int FPrevWheelPos = 0;
+};
+
+}  // namespace dravo

@@ -1,0 +1,54 @@
+// The wheel base link wired to its pages, the status bar and the settings; the handlers of the
+// Base, Hardware and Debug pages.
+#include "app/main_form.h"
+#include "app/status_bar.h"
+#include "settings/oskel_config.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/debug_page.h"
+#include "wheelbase/ui/hardware_page.h"
+
+namespace dravo {
+
+void TMainForm::ConnectWheelBase() {
+    WheelBaseLink* link = wheelBase_.get();
+    ConnectLogOf(*link);
+    connect(link, &WheelBaseLink::ConnectionChanged, this, [this](bool connected) {
+        statusBar_->SetPanelText(3, connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    });
+    connect(link, &WheelBaseLink::ApplyRequested, this, &TMainForm::btnApplyClick);
+    connect(link, &WheelBaseLink::WheelBaseConfigReceived, TabBase, &TBasePage::ShowWheelBaseConfig);
+    connect(link, &WheelBaseLink::UserEffectConfigReceived, TabBase, &TBasePage::ShowUserEffectConfig);
+    connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ShowMotorConfig);
+    connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ShowJoystickConfig);
+    connect(link, &WheelBaseLink::JoystickReportReceived, this, [this](const TJoystickReport& report) {
+        if (activeTag_ == PageTag::Base) TabBase->ShowWheelPosition(report.X);
+    });
+    connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
+
+    connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
+        Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
+    });
+    connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
+    connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
+    connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
+        wheelBase_->SetLogRecords(on);
+        Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
+    });
+}
+
+void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }
+
+void TMainForm::TabHardwareShow() {
+    wheelBase_->RequestJoystickConfig();
+    wheelBase_->RequestMotorConfig();
+}
+
+void TMainForm::btnApplyClick() {
+    ++applyCount_;
+    wheelBase_->SendWheelBaseConfig(TabBase->BuildWheelBaseConfig());
+    wheelBase_->SendUserEffectConfig(TabBase->BuildUserEffectConfig());
+}
+
+void TMainForm::btnHardwareSaveClick() { wheelBase_->HardwareSave(); }
+
+}  // namespace dravo

@@ -1,0 +1,56 @@
+// The profile group shown alone.
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "profiles/ui/profile_group.h"
+
+namespace dravo::test {
+namespace {
+
+TEST(ProfileGroup, NewNamesSelectTheFirstEntryAndReportItOnce) {
+    TProfileGroup group;
+    QSignalSpy selection(&group, &TProfileGroup::SelectionChanged);
+    group.SetNames({QStringLiteral("Profile 1"), QStringLiteral("Profile 2")});
+    ASSERT_EQ(selection.count(), 1);
+    EXPECT_EQ(selection[0][0].toInt(), 0);
+    group.SetSelectedIndex(1);
+    ASSERT_EQ(selection.count(), 2);
+    EXPECT_EQ(selection[1][0].toInt(), 1);
+}
+
+TEST(ProfileGroup, TheButtonsFollowTheSelection) {
+    TProfileGroup group;
+    group.SetNames({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                    QStringLiteral("Custom")});
+    struct Case {
+        int index;
+        bool load, del;
+    };
+    for (const Case c : {Case{-1, false, false}, Case{0, true, false}, Case{3, true, false}, Case{4, true, true}}) {
+        group.SetSelectedIndex(c.index);
+        group.UpdateButtons(true);
+        EXPECT_EQ(group.btnLoadProfile->isEnabled(), c.load) << c.index;
+        EXPECT_EQ(group.btnDeleteProfile->isEnabled(), c.del) << c.index;
+    }
+}
+
+TEST(ProfileGroup, IconButtonsSayWhatTheyDoAndClicksAreReported) {
+    TProfileGroup group;
+    group.show();
+    EXPECT_EQ(group.btnRenameProfile->accessibleName(), QStringLiteral("Rename profile"));
+    EXPECT_EQ(group.btnAddProfile->accessibleName(), QStringLiteral("Add profile"));
+    EXPECT_EQ(group.btnDeleteProfile->accessibleName(), QStringLiteral("Delete profile"));
+    EXPECT_FALSE(group.cProfiles->accessibleName().isEmpty());
+    QSignalSpy load(&group, &TProfileGroup::LoadClicked);
+    QSignalSpy apply(&group, &TProfileGroup::ApplyClicked);
+    QTest::mouseClick(group.btnLoadProfile, Qt::LeftButton);
+    QTest::mouseClick(group.btnApply, Qt::LeftButton);
+    EXPECT_EQ(load.count(), 1);
+    EXPECT_EQ(apply.count(), 1);
+}
+
+}  // namespace
+}  // namespace dravo::test

@@ -1,0 +1,96 @@
+#pragma once
+// A wheel base link and a shifter link on a scripted backend, with no window: what the links log
+// is kept as lines ("S1 text" for the status line, "L1 text" for the system log) in order.
+#include <QByteArray>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "device/hid/hid_controller.h"
+#include "device/shifter_link.h"
+#include "device/wheelbase_link.h"
+#include "e2e/fake_backend.h"
+#include "unit/sim/sim_test_support.h"
+
+namespace dravo::test {
+
+class LinkFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simtest::EnsureApp();
+        auto backend = std::make_unique<FakeBackend>();
+        fake = backend.get();
+        hid = std::make_unique<HidController>(std::move(backend));
+        wheel = std::make_unique<WheelBaseLink>(*hid, WheelBaseLink::Timing{kDelayMs, kTimeoutMs});
+        shifters = std::make_unique<ShifterLink>(*hid);
+        for (DeviceLink* link : {static_cast<DeviceLink*>(wheel.get()), static_cast<DeviceLink*>(shifters.get())}) {
+            QObject::connect(link, &DeviceLink::Status, [this](int level, const QString& m) {
+                lines << QStringLiteral("S%1 ").arg(level) + m;
+            });
+            QObject::connect(link, &DeviceLink::SysLog, [this](int level, const QString& m) {
+                lines << QStringLiteral("L%1 ").arg(level) + m;
+            });
+        }
+        // The window's part: each device to its link, every input report to both.
+        QObject::connect(hid.get(), &HidController::Arrival, [this](const HidDeviceRef& d) {
+            if (d->ProductID() == protocol::kWheelBaseProductId) wheel->Arrival(d);
+            else shifters->Arrival(d);
+        });
+        QObject::connect(hid.get(), &HidController::DeviceUnplug, [this](const HidDeviceRef& d) {
+            if (d->ProductID() == protocol::kWheelBaseProductId) wheel->Unplug(d);
+            else shifters->Unplug(d);
+        });
+        QObject::connect(hid.get(), &HidController::DeviceData,
+                         [this](const HidDeviceRef& d, quint8 id, const QByteArray& data) {
+                             const auto bytes = simtest::Bytes(data);
+                             wheel->DeviceData(d, id, bytes);
+                             shifters->DeviceData(d, id, bytes);
+                         });
+        hid->Start();
+    }
+    void TearDown() override {
+        shifters.reset();
+        wheel.reset();
+        hid.reset();
+    }
+
+    // Lets queued work run until every write has finished.
+    void Settle() {
+        simtest::WaitUntil([this] { return hid->PendingWrites() == 0; });
+        simtest::Spin(2);
+    }
+    // The command interface connected after start-up; what it wrote so far is forgotten.
+    void ConnectWheel(bool firstConnection = false) {
+        wheel->SetStartup(firstConnection);
+        fake->plug(FakeBackend::WheelCommand());
+        Settle();
+        ASSERT_TRUE(wheel->Connected());
+        fake->writes.clear();
+        lines.clear();
+    }
+    // Writes to a device as {slot, command, data type, request id}.
+    std::vector<std::vector<int>> Commands(const QString& id = QStringLiteral("wheel-cmd")) const {
+        std::vector<std::vector<int>> out;
+        for (const QByteArray& w : fake->writesTo(id))
+            out.push_back({static_cast<uint8_t>(w[2]), static_cast<uint8_t>(w[3]), static_cast<uint8_t>(w[4]),
+                           static_cast<uint8_t>(w[5])});
+        return out;
+    }
+    int AcksOf(int requestId, const QString& id = QStringLiteral("wheel-cmd")) const {
+        int n = 0;
+        for (const QByteArray& w : fake->writesTo(id))
+            if (static_cast<uint8_t>(w[3]) == protocol::CmdAck && static_cast<uint8_t>(w[5]) == requestId) ++n;
+        return n;
+    }
+
+    static constexpr int kDelayMs = 80;
+    static constexpr int kTimeoutMs = 160;
+    FakeBackend* fake = nullptr;
+    std::unique_ptr<HidController> hid;
+    std::unique_ptr<WheelBaseLink> wheel;
+    std::unique_ptr<ShifterLink> shifters;
+    QStringList lines;
+};
+
+}  // namespace dravo::test

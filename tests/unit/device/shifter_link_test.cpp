@@ -1,0 +1,165 @@
+// The shifter link without a window: registration by device, the user's choice, configuration
+// reads and the intake of the chosen shifter's reports.
+#include <QSignalSpy>
+
+#include "unit/device/link_test_support.h"
+
+namespace dravo::test {
+namespace {
+
+using namespace protocol;
+
+class ShifterLinkTest : public LinkFixture {
+protected:
+    static HidDeviceInfo HShifter(const QString& id) {
+        return FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), id);
+    }
+    static HidDeviceInfo Sequential(const QString& id) {
+        return FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), id);
+    }
+    void Plug(const HidDeviceInfo& info) {
+        fake->plug(info);
+        Settle();
+    }
+    void Unplug(const QString& id) {
+        fake->unplug(id);
+        Settle();
+    }
+    QStringList Entries() { return shifters->SelectorModel()->stringList(); }
+    int ConfigReads(const QString& id) const {
+        int n = 0;
+        for (const QByteArray& w : fake->writesTo(id))
+            if (static_cast<uint8_t>(w[3]) == CmdRead && static_cast<uint8_t>(w[4]) == 1) ++n;
+        return n;
+    }
+    void AnswerConfig(const QString& id) {
+        TShifterConfig config;
+        const auto bytes = config.encode();
+        fake->respond(id, kShifterConfigDataType, RqShifter,
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+        Settle();
+    }
+};
+
+TEST_F(ShifterLinkTest, TwoShiftersOfOneModelAreTwoEntriesAndGoIndependently) {
+    Plug(HShifter(QStringLiteral("a")));
+    Plug(HShifter(QStringLiteral("b")));
+    Plug(Sequential(QStringLiteral("c")));
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Select Shifter"), QStringLiteral("Dravo H-Shifter [7000]"),
+                                      QStringLiteral("Dravo H-Shifter [7000] (2)"),
+                                      QStringLiteral("Dravo Sequential Shifter [7001]")}));
+    shifters->Select(2);
+    ASSERT_EQ(shifters->CurrentShifter()->Id(), QStringLiteral("b"));
+
+    // Unplugging the other shifter of the same model used to clear this choice.
+    QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+    Unplug(QStringLiteral("a"));
+    ASSERT_TRUE(shifters->CurrentShifter());
+    EXPECT_EQ(shifters->CurrentShifter()->Id(), QStringLiteral("b"));
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Select Shifter"), QStringLiteral("Dravo H-Shifter [7000] (2)"),
+                                      QStringLiteral("Dravo Sequential Shifter [7001]")}));
+
+    Unplug(QStringLiteral("b"));
+    EXPECT_FALSE(shifters->CurrentShifter());
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(shifters->SelectedRow(), -1);
+}
+
+// The remembered choice used to keep its old row number when a row above it was removed.
+TEST_F(ShifterLinkTest, TheRememberedChoiceFollowsItsRow) {
+    for (const char* id : {"a", "b", "c"}) Plug(Sequential(QString::fromLatin1(id)));
+    shifters->Select(3);
+    Unplug(QStringLiteral("a"));
+    EXPECT_EQ(shifters->SelectedRow(), 2);
+    EXPECT_EQ(shifters->DeviceAt(shifters->SelectedRow())->Id(), QStringLiteral("c"));
+    // Choosing the same row again does nothing; a row below a removal keeps its number.
+    fake->writes.clear();
+    shifters->Select(2);
+    EXPECT_TRUE(fake->writes.isEmpty());
+    Unplug(QStringLiteral("b"));
+    EXPECT_EQ(shifters->SelectedRow(), 1);
+}
+
+// An arrival used to mark a configuration read pending although, with no shifter chosen,
+// nothing was sent; later arrivals then never read one.
+TEST_F(ShifterLinkTest, AConfigurationReadIsPendingOnlyWhenItWentOut) {
+    Plug(HShifter(QStringLiteral("a")));
+    EXPECT_FALSE(shifters->LoadPending());
+    EXPECT_TRUE(fake->writes.isEmpty());
+
+    shifters->Select(1);
+    Settle();
+    EXPECT_TRUE(shifters->LoadPending());
+    EXPECT_EQ(ConfigReads(QStringLiteral("a")), 1);
+    // While the read is pending another arrival does not ask again.
+    Plug(HShifter(QStringLiteral("b")));
+    EXPECT_EQ(ConfigReads(QStringLiteral("a")), 1);
+
+    shifters->SetActivePage(PageTag::Shifter);
+    AnswerConfig(QStringLiteral("a"));
+    EXPECT_FALSE(shifters->LoadPending());
+    EXPECT_EQ(AcksOf(RqShifter, QStringLiteral("a")), 1);
+    Plug(Sequential(QStringLiteral("c")));
+    EXPECT_EQ(ConfigReads(QStringLiteral("a")), 2);
+
+    // A read the device refused is not pending either.
+    AnswerConfig(QStringLiteral("a"));
+    fake->refuseWrites = true;
+    shifters->Select(2);
+    Settle();
+    EXPECT_FALSE(shifters->LoadPending());
+}
+
+TEST_F(ShifterLinkTest, OnlyTheChosenShiftersReportsAreTakenAndOnlyOnItsPage) {
+    Plug(HShifter(QStringLiteral("a")));
+    Plug(HShifter(QStringLiteral("b")));
+    shifters->Select(2);
+    Settle();
+    QSignalSpy versions(shifters.get(), &ShifterLink::FirmwareVersionChanged);
+    const QByteArray version("\x02\x00\x01\x03", 4);
+    shifters->SetActivePage(PageTag::Base);
+    fake->respond(QStringLiteral("b"), kShifterFirmwareDataType, RqShifter, version);
+    EXPECT_EQ(versions.count(), 0);
+    shifters->SetActivePage(PageTag::Shifter);
+    fake->respond(QStringLiteral("a"), kShifterFirmwareDataType, RqShifter, version);
+    EXPECT_EQ(versions.count(), 0) << "another shifter of the same model";
+    fake->respond(QStringLiteral("b"), kShifterFirmwareDataType, RqShifter, version);
+    ASSERT_EQ(versions.count(), 1);
+    EXPECT_EQ(shifters->FirmwareVersion(), QStringLiteral("2.0.1.3"));
+}
+
+TEST_F(ShifterLinkTest, UnpluggingTheChosenShifterDuringACalibrationCancelsIt) {
+    Plug(HShifter(QStringLiteral("a")));
+    shifters->Select(1);
+    shifters->SetCalibrating(true);
+    QSignalSpy canceled(shifters.get(), &ShifterLink::CalibrationCanceled);
+    QSignalSpy connection(shifters.get(), &ShifterLink::ConnectionChanged);
+    Unplug(QStringLiteral("a"));
+    EXPECT_EQ(canceled.count(), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("L1 Shifter calibration canceled.")));
+    ASSERT_EQ(connection.count(), 1);
+    EXPECT_FALSE(connection[0][0].toBool());
+}
+
+TEST_F(ShifterLinkTest, AShifterWithoutAReadableNameIsGivenBack) {
+    Plug(FakeBackend::Shifter(0x7002, QString(), QStringLiteral("x")));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("Select Shifter")});
+    EXPECT_FALSE(fake->opened.value(QStringLiteral("x")));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("L3 There are problems reading device info. Re-plug your device [0x7002]")});
+}
+
+TEST_F(ShifterLinkTest, TheMonitorReportsTheChosenShiftersState) {
+    QSignalSpy connection(shifters.get(), &ShifterLink::ConnectionChanged);
+    Plug(HShifter(QStringLiteral("a")));
+    connection.clear();
+    shifters->CheckConnection();  // registered, but none chosen
+    ASSERT_EQ(connection.count(), 1);
+    EXPECT_FALSE(connection[0][0].toBool());
+    shifters->Select(1);
+    shifters->CheckConnection();
+    EXPECT_TRUE(connection[1][0].toBool());
+}
+
+}  // namespace
+}  // namespace dravo::test
