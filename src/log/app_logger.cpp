@@ -36,13 +36,37 @@ std::unique_ptr<spdlog::formatter> lineFormatter() {
     return f;
 }
 
-std::string_view withoutTrailingBreaks(const std::string& text) {
-    std::string_view v(text);
-    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.remove_suffix(1);
-    return v;
+// Bytes that OneLogLine() rewrites: C0 controls but TAB, and DEL.
+bool RewrittenByte(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+bool IsOneLogLine(std::string_view text) {
+    for (const char c : text)
+        if (RewrittenByte(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 }  // namespace
+
+std::string OneLogLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!RewrittenByte(c)) {
+            out += static_cast<char>(c);
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF is one break
+            out += " | ";
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
 
 struct AppLogger::Released {
     struct Pending {
@@ -199,7 +223,9 @@ void AppLogger::debug(const std::string& text) {
 }
 
 void AppLogger::write_(bool toDebug, int spdlogLevel, const std::string& text) {
-    const std::string_view body = withoutTrailingBreaks(text);
+    std::string folded;
+    std::string_view body(text);
+    if (!IsOneLogLine(body)) body = folded = OneLogLine(body);
     switch (state_) {
     case State::Buffering:
         if (pending_.size() >= kMaxPending) {

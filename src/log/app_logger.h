@@ -7,6 +7,8 @@
 // log/rotating_daily_sink.h for the file names). Each entry is one line:
 //   05-03-2021 14:03:59.120 [INFO] message
 //
+// Every message is written as one line made safe by OneLogLine().
+//
 // Messages given before open() are kept in memory and written, with their own time stamps, as
 // soon as the files open. When the folder cannot be created or written, open() returns false
 // and later messages are dropped quietly. All members may be called from any thread.
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <deque>
 
 namespace spdlog {
@@ -32,6 +35,13 @@ class thread_pool;
 namespace dravo {
 
 class RotatingDailyFileSink;
+
+// `text` as one log line that a terminal or an editor shows as it is: line breaks at the end are
+// dropped, every other CR LF, LF or CR becomes " | ", and each other C0 control character and
+// DEL is written as "\xHH" (ESC as "\x1B"). TAB and every byte from 0x80 up (UTF-8 text) stay
+// as they are. The result holds no character that this function changes, so applying it to its
+// own result changes nothing.
+std::string OneLogLine(std::string_view text);
 
 class AppLogger {
 public:
@@ -56,10 +66,10 @@ public:
     QString debugLogPath() const;
 
     // Application log. level: 0 debug, 1 information, 2 warning, 3 error; any other level
-    // writes nothing. Line breaks at the end of `text` are dropped (one entry, one line).
+    // writes nothing. `text` is written as OneLogLine(text) (one entry, one line).
     void app(int level, const std::string& text);
     void appDebug(const std::string& text) { app(0, text); }
-    // Debug log, debug level.
+    // Debug log, debug level; `text` is written as OneLogLine(text).
     void debug(const std::string& text);
 
     // Blocks until every message given so far is in the files (bounded by a few seconds).

@@ -27,8 +27,9 @@ void TIniDocument::Parse(QStringView text) {
         pos = end + 1;
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
 
+        if (line.startsWith(QLatin1Char(';'))) continue;  // a comment starts in the first column
         const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.front() == QLatin1Char(';')) continue;
+        if (trimmed.isEmpty()) continue;
         if (trimmed.front() == QLatin1Char('[') && trimmed.back() == QLatin1Char(']')) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).toString();
             const auto it = FSectionIndex.constFind(Fold(name));
@@ -57,6 +58,8 @@ QString TIniDocument::ToText() const {
     for (const Section& s : FSections) {
         out += QLatin1Char('[') + s.name + QStringLiteral("]\n");
         for (const Entry& e : s.entries) {
+            // A key read from an indented line may begin with ";": the blank keeps it a key.
+            if (e.key.startsWith(QLatin1Char(';'))) out += QLatin1Char(' ');
             out += e.key + QLatin1Char('=') + EscapeValue(e.value) + QLatin1Char('\n');
         }
         out += QLatin1Char('\n');

@@ -6,11 +6,13 @@
 //   [Section]
 //   Key=Value
 //   (one empty line after each section)
-// - Lines are split at LF; a CR before the LF is dropped. Lines whose first non-blank character
-//   is ";" are comments. A line that, trimmed, starts with "[" and ends with "]" opens a section
-//   named by the text between the brackets. Other lines inside a section are key lines: the key
-//   is the text before the first "=" (trimmed), the value everything after it, unchanged. Lines
-//   without "=" and lines before the first section are ignored.
+// - Lines are split at LF; a CR before the LF is dropped. Blank lines and lines whose first
+//   character is ";" are comments; a line with blanks before its ";" is not. A line that,
+//   trimmed, starts with "[" and ends with "]" opens a section named by the text between the
+//   brackets. Other lines inside a section are key lines: the key is the text before the first
+//   "=" (trimmed), the value everything after it, unchanged. Lines without "=" and lines before
+//   the first section are ignored. So "  ;x=1" is the key ";x"; such a key (the writers refuse
+//   to create one) is written back with one blank before it, so that it stays a key.
 // - A section that appears twice is one section; a key that appears twice keeps its first value.
 //
 // Value escape form

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 namespace dravo {
 namespace {
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"empty_value", "[A]\nk=\n", "A", "k", ""},
         ParseCase{"no_final_line_end", "[A]\nk=v", "A", "k", "v"},
         ParseCase{"comment_skipped", "[A]\n;k=v\n", "A", ";k", std::nullopt},
-        ParseCase{"indented_comment_skipped", "[A]\n  ;k=v\n", "A", ";k", std::nullopt},
+        ParseCase{"indented_semicolon_is_a_key", "[A]\n  ;k=v\n", "A", ";k", "v"},
         ParseCase{"duplicate_key_first_wins", "[A]\nk=1\nK=2\n", "A", "k", "1"},
         ParseCase{"duplicate_section_merged", "[A]\nk=1\n[B]\nx=1\n[a]\nj=2\n", "A", "j", "2"},
         ParseCase{"line_before_any_section", "k=v\n[A]\n", "A", "k", std::nullopt},
@@ -57,6 +58,50 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"unmarked_backslashes_kept", "[A]\nk=C:\\new\\raw\\\n", "A", "k", "C:\\new\\raw\\"},
         ParseCase{"unknown_escape_kept", "[A]\nk=\\esc:a\\tb\n", "A", "k", "a\\tb"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One line after a section header: a comment is skipped, any other line with "=" is a key.
+struct CommentCase {
+    const char* line;
+    const char* key;  // the key the line holds; nullptr: none
+    const char* value;
+};
+
+void PrintTo(const CommentCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class IniCommentLines : public ::testing::TestWithParam<CommentCase> {};
+
+TEST_P(IniCommentLines, OnlyASemicolonInTheFirstColumnMakesAComment) {
+    const CommentCase& c = GetParam();
+    TIniDocument doc;
+    doc.Parse(QStringLiteral("[A]\n") + QString::fromUtf8(c.line) + QStringLiteral("\nlast=1\n"));
+    const QStringList expected = c.key ? QStringList{QString::fromUtf8(c.key), "last"} : QStringList{"last"};
+    EXPECT_EQ(doc.KeyNames("A"), expected);
+    if (!c.key) return;
+    ASSERT_NE(doc.Value("A", c.key), nullptr);
+    EXPECT_EQ(S(*doc.Value("A", c.key)), c.value);
+
+    // Written back and read again, the key is still there.
+    TIniDocument reread;
+    reread.Parse(doc.ToText());
+    EXPECT_EQ(reread.KeyNames("A"), expected);
+    ASSERT_NE(reread.Value("A", c.key), nullptr);
+    EXPECT_EQ(S(*reread.Value("A", c.key)), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, IniCommentLines,
+                         ::testing::Values(CommentCase{"", nullptr, nullptr},
+                                           CommentCase{"   ", nullptr, nullptr},
+                                           CommentCase{"\t", nullptr, nullptr},
+                                           CommentCase{";x=1", nullptr, nullptr},
+                                           CommentCase{";", nullptr, nullptr},
+                                           CommentCase{"; a comment with = inside", nullptr, nullptr},
+                                           CommentCase{";x=1\r", nullptr, nullptr},
+                                           CommentCase{"  ;x=1", ";x", "1"},
+                                           CommentCase{"\t;x=1", ";x", "1"},
+                                           CommentCase{" ;x = 2 ", ";x", " 2 "},
+                                           CommentCase{"  ;", nullptr, nullptr},  // no "=": ignored
+                                           CommentCase{"x=;1", "x", ";1"},
+                                           CommentCase{"x;=1", "x;", "1"}));
 
 TEST(IniDocument, WritesSectionsAndKeysInOrderOfFirstAppearance) {
     TIniDocument doc;
