@@ -139,6 +139,16 @@ TEST_F(DiscoveryTest, OtherVendorsLeaveNoLogLine) {
     EXPECT_FALSE(AppLog().contains(QStringLiteral("Some Mouse")));
 }
 
+// A device's name with control characters (ESC, BEL) used to reach the log files raw.
+TEST_F(DiscoveryTest, ControlCharactersInADeviceNameAreWrittenEscaped) {
+    fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Bad\x1b[2J\x07Shifter"), QStringLiteral("s1")));
+    Pump();
+    const QString log = AppLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("[main]Arrival of Bad\\x1B[2J\\x07Shifter\n"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QChar(0x1b)));
+    EXPECT_FALSE(log.contains(QChar(0x07)));
+}
+
 TEST_F(DiscoveryTest, ShiftersAreListedAndTheChosenOneGoesBackToSelectShifterWhenUnplugged) {
     fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s1")));
     fake->plug(FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), QStringLiteral("s2")));

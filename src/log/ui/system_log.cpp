@@ -52,13 +52,8 @@ void TMainForm::SetSysLogSingleLine(int level, const QString& msg, QColor color,
 
 void TMainForm::AppLogWrite(int level, const QString& msg) {
     if (level < 0 || level > 3 || !logger_) return;
-    // One line per entry in the file: a message's own line breaks become " | ".
-    QString text = msg;
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
-    text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
-    text.replace(QLatin1Char('\r'), QStringLiteral(" | "));
-    logger_->app(level, "[main]" + text.toStdString());
+    // The logger writes each entry as one line: line breaks and control characters are folded there.
+    logger_->app(level, "[main]" + msg.toStdString());
 }
 
 void TMainForm::Notify(const QString& msg, int timeout, bool isUpdate) {
