@@ -56,9 +56,9 @@ public:
     void enumerate() override {}
     bool open(const QString& id) override { return id == device_.id; }
     void close(const QString&) override {}
-    bool write(const QString&, const QByteArray&) override {
+    void write(const QString& id, const QByteArray&, quint64 ticket) override {
         ++writes;
-        return true;
+        QMetaObject::invokeMethod(this, [this, id, ticket] { emit writeFinished(id, ticket, true); }, Qt::QueuedConnection);
     }
 
     void Announce() { emit deviceArrived(device_); }
