@@ -129,6 +129,7 @@ void SimulatedBus::unplug(const QString& id) {
     it->plugged = false;
     it->open = false;
     ++it->generation;
+    dropStalled(*it);
     // Reports still waiting for delivery are lost with the device.
     std::erase_if(queue_, [&id](const Pending& p) { return p.kind == Kind::Input && p.id == id; });
     if (!it->announced) return;
@@ -227,18 +228,59 @@ void SimulatedBus::close(const QString& id) {
     auto it = devices_.find(id);
     if (it == devices_.end() || !it->open) return;
     it->open = false;
+    dropStalled(*it);
     std::erase_if(queue_, [&id](const Pending& p) { return p.kind == Kind::Input && p.id == id; });
 }
 
-bool SimulatedBus::write(const QString& id, const QByteArray& report) {
+void SimulatedBus::write(const QString& id, const QByteArray& report, quint64 ticket) {
     auto it = devices_.find(id);
-    if (it == devices_.end() || !it->plugged || !it->open || !it->info.readWrite || report.isEmpty()) return false;
-    it->outputs.append(report);
-    if (const auto cmd = ParseCommand(report); cmd && cmd->code == proto::CmdAck) it->acks.append(cmd->requestId);
-    // The firmware may answer (queued) or restart (which unplugs this device) in here; `it` is
-    // not used afterwards.
-    it->firmware->receive(it->interfaceIndex, report);
-    return true;
+    if (it == devices_.end() || !it->plugged || !it->open || !it->info.readWrite || report.isEmpty()) {
+        finishWrite(id, ticket, false);
+        return;
+    }
+    if (it->faults.stallWritesMs > 0 || !it->stalled.empty()) {
+        it->stalled.push_back({report, ticket});
+        if (it->stalled.size() == 1) stallNext(id);
+        return;
+    }
+    take(id, report, ticket);
+}
+
+void SimulatedBus::take(const QString& id, const QByteArray& report, quint64 ticket) {
+    Device& d = devices_[id];
+    d.outputs.append(report);
+    if (const auto cmd = ParseCommand(report); cmd && cmd->code == proto::CmdAck) d.acks.append(cmd->requestId);
+    finishWrite(id, ticket, true);
+    // The firmware may answer (queued behind the result) or restart (which unplugs this device)
+    // in here; `d` is not used afterwards.
+    d.firmware->receive(d.interfaceIndex, report);
+}
+
+void SimulatedBus::finishWrite(const QString& id, quint64 ticket, bool ok) {
+    enqueue({Kind::WriteDone, id, 0, {}, ticket, ok});
+}
+
+void SimulatedBus::stallNext(const QString& id) {
+    const Device& d = devices_[id];
+    const quint64 epoch = d.writeEpoch;
+    QTimer::singleShot(std::max(0, d.faults.stallWritesMs), this, [this, id, epoch] { takeStalled(id, epoch); });
+}
+
+void SimulatedBus::takeStalled(const QString& id, quint64 epoch) {
+    const auto it = devices_.find(id);
+    if (it == devices_.end() || it->writeEpoch != epoch || it->stalled.empty()) return;
+    const Device::Write w = std::move(it->stalled.front());
+    it->stalled.pop_front();
+    take(id, w.report, w.ticket);
+    // The firmware may have restarted the device, which dropped the rest.
+    const auto again = devices_.find(id);
+    if (again != devices_.end() && again->writeEpoch == epoch && !again->stalled.empty()) stallNext(id);
+}
+
+void SimulatedBus::dropStalled(Device& d) {
+    ++d.writeEpoch;
+    for (const Device::Write& w : d.stalled) finishWrite(d.info.id, w.ticket, false);
+    d.stalled.clear();
 }
 
 void SimulatedBus::onReport(Firmware* firmware, int iface, quint8 reportId, const QByteArray& data, bool answer) {
@@ -310,6 +352,9 @@ void SimulatedBus::flush() {
             break;
         case Kind::Input:
             emit inputReport(p.id, p.reportId, p.data);
+            break;
+        case Kind::WriteDone:
+            emit writeFinished(p.id, p.ticket, p.ok);
             break;
         }
     }

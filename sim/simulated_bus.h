@@ -27,6 +27,7 @@ struct SimFaults {
     bool readOnly = false;             // announced with readWrite false, writes fail (from the next arrival)
     bool incompatibleFirmware = false; // a shifter answers firmware 1.1.x.x
     bool garbage = false;              // a random report (random id, length and bytes) before every real one
+    int stallWritesMs = 0;             // the device takes each output report only after this many ms
 };
 
 // The two interfaces of one simulated wheel base.
@@ -88,8 +89,12 @@ public:
     void start() override;
     void enumerate() override;
     bool open(const QString& id) override;
+    // Writes still waiting for a stalled device finish with false.
     void close(const QString& id) override;
-    bool write(const QString& id, const QByteArray& report) override;
+    // The device takes the report (it shows in outputReports) and its firmware gets it right
+    // after writeFinished was queued, so the result comes before any answer. With stallWritesMs
+    // each report waits that long, by a timer, and later ones wait behind it.
+    void write(const QString& id, const QByteArray& report, quint64 ticket) override;
 
 private:
     struct Device {
@@ -104,13 +109,21 @@ private:
         SimFaults faults;
         QList<QByteArray> outputs;
         QList<quint8> acks;
+        struct Write {
+            QByteArray report;
+            quint64 ticket = 0;
+        };
+        std::deque<Write> stalled;  // writes waiting for a stalled device, oldest first
+        quint64 writeEpoch = 0;     // bumped when the stalled writes are dropped: their timer is void
     };
-    enum class Kind { Arrival, Removal, Input };
+    enum class Kind { Arrival, Removal, Input, WriteDone };
     struct Pending {
         Kind kind;
         QString id;
         quint8 reportId = 0;
         QByteArray data;
+        quint64 ticket = 0;  // WriteDone
+        bool ok = false;     // WriteDone
     };
 
     QString addDevice(HidDeviceInfo info, Firmware* firmware, int interfaceIndex);
@@ -120,6 +133,14 @@ private:
     void onRestart(Firmware* firmware, int delayMs);
     QStringList interfacesOf(const QString& id) const;
     void announce(Device& d);
+    // The device takes one report: logged, its result queued, then handed to the firmware.
+    void take(const QString& id, const QByteArray& report, quint64 ticket);
+    void finishWrite(const QString& id, quint64 ticket, bool ok);
+    // Starts the stall timer of the oldest waiting write.
+    void stallNext(const QString& id);
+    void takeStalled(const QString& id, quint64 epoch);
+    // Fails every write still waiting for the device.
+    void dropStalled(Device& d);
     void enqueue(Pending p);
     void flush();
 

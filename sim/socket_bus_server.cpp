@@ -70,6 +70,10 @@ SocketBusServer::SocketBusServer(SimulatedBus* bus, QObject* parent)
     connect(bus_, &HidBackend::inputReport, this, [this](const QString& id, quint8 reportId, const QByteArray& data) {
         broadcast(devsocket::FormatInput(id, reportId, data));
     });
+    connect(bus_, &HidBackend::writeFinished, this, [this](const QString& id, quint64 ticket, bool ok) {
+        if (!writes_.remove(ticket) || ok) return;
+        emit problem(QStringLiteral("Device %1 did not take an output report.").arg(id));
+    });
     // Devices the bus reported before this server existed.
     for (const HidDeviceInfo& info : bus_->reportedDevices()) onArrived(info);
 }
@@ -150,8 +154,9 @@ void SocketBusServer::handleLine(QLocalSocket* socket, const QByteArray& line) {
     if (!r.message) return reject(socket, r.error, line);
     if (r.message->event != Event::Output) return reject(socket, LineError::UnexpectedEvent, line);
     if (!plugged_.contains(r.message->device)) return reject(socket, LineError::UnknownDevice, line);
-    if (!bus_->write(r.message->device, r.message->data))
-        emit problem(QStringLiteral("Device %1 did not take an output report.").arg(r.message->device));
+    const quint64 ticket = nextTicket_++;
+    writes_.insert(ticket);
+    bus_->write(r.message->device, r.message->data, ticket);
 }
 
 void SocketBusServer::broadcast(const QByteArray& line) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include "device/hid/socket_backend.h"
@@ -62,6 +63,8 @@ private:
     QHash<QString, HidDeviceInfo> plugged_;
     QStringList order_;  // plugged devices in arrival order
     int rejected_ = 0;
+    QSet<quint64> writes_;  // tickets of the clients' writes whose result has not come yet
+    quint64 nextTicket_ = 1;
 };
 
 // Removes a socket file left at path by a process that no longer listens. True when nothing is

@@ -1,11 +1,14 @@
 #pragma once
 // A scripted HID backend for tests: devices appear and vanish on command, input reports are
-// injected directly, and every output report written is kept.
+// injected directly, and every output report written is kept. Writes finish from the event loop
+// (ok unless refuseWrites); with holdWrites they stay unfinished until releaseWrites().
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 #include "device/hid/hid_backend.h"
 #include "device/protocol.h"
@@ -19,7 +22,10 @@ public:
     QList<QPair<QString, QByteArray>> writes;
     QList<HidDeviceInfo> atStart;  // announced by the first scan
     int enumerations = 0;
-    bool refuseWrites = false;
+    bool refuseWrites = false;  // writes finish with ok false
+    bool holdWrites = false;
+    // Told of every close, also while the backend is being destroyed with its window.
+    std::function<void(const QString&)> onClose;    // writes stay unfinished until releaseWrites()
 
     void start() override {
         QTimer::singleShot(0, this, [this] {
@@ -32,11 +38,25 @@ public:
         opened[id] = true;
         return true;
     }
-    void close(const QString& id) override { opened[id] = false; }
-    bool write(const QString& id, const QByteArray& report) override {
-        writes.append({id, report});
-        return !refuseWrites;
+    void close(const QString& id) override {
+        opened[id] = false;
+        if (onClose) onClose(id);
     }
+    void write(const QString& id, const QByteArray& report, quint64 ticket) override {
+        writes.append({id, report});
+        // Behind writes still held, so that every write finishes in order.
+        if (holdWrites || !held_.isEmpty())
+            held_.append({id, ticket});
+        else
+            finishLater(id, ticket, !refuseWrites);
+    }
+    // Finishes the held writes, in order, from the event loop (ok unless refuseWrites by then).
+    void releaseWrites() {
+        holdWrites = false;
+        const auto held = std::exchange(held_, {});
+        for (const auto& [id, ticket] : held) finishLater(id, ticket, !refuseWrites);
+    }
+    int heldWrites() const { return static_cast<int>(held_.size()); }
 
     void plug(const HidDeviceInfo& info) {
         present[info.id] = info;
@@ -93,6 +113,13 @@ public:
         i.inputReportLength = 64;
         return i;
     }
+
+private:
+    void finishLater(const QString& id, quint64 ticket, bool ok) {
+        QTimer::singleShot(0, this, [this, id, ticket, ok] { emit writeFinished(id, ticket, ok); });
+    }
+
+    QList<QPair<QString, quint64>> held_;
 };
 
 }  // namespace dravo::test

@@ -34,9 +34,14 @@ public:
     virtual bool open(const QString& id) = 0;
     // Stops delivering input reports and closes the device. Unknown or closed ids are ignored.
     virtual void close(const QString& id) = 0;
-    // Writes one whole output report: report id first, already padded to the output length.
-    // True when the backend took the report.
-    virtual bool write(const QString& id, const QByteArray& report) = 0;
+    // Queues one whole output report (report id first, already padded) for writing to an open
+    // device. The result arrives as writeFinished(id, ticket, ok) from the event loop, never from
+    // inside this call; ok is true once the device took the whole report. Reports to one device are
+    // written in the order they were queued. For one device, writeFinished of a write is emitted
+    // before any input report the device sent after taking it. A write to an unknown, closed or
+    // read-only id, or of an empty report, finishes with ok false; closing a device finishes the
+    // writes still queued for it with ok false. Every write finishes exactly once.
+    virtual void write(const QString& id, const QByteArray& report, quint64 ticket) = 0;
 
 signals:
     void deviceArrived(const dravo::HidDeviceInfo& info);
@@ -44,6 +49,8 @@ signals:
     // One input report of an open device, delivered on the thread that owns the backend
     // (the user-interface thread). data holds the bytes after the report id.
     void inputReport(const QString& id, quint8 reportId, const QByteArray& data);
+    // The result of write(id, report, ticket), on the thread that owns the backend.
+    void writeFinished(const QString& id, quint64 ticket, bool ok);
     // Something the user should know (a device that cannot be opened and how to fix it).
     void problem(const QString& message);
 };

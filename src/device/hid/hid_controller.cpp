@@ -12,10 +12,12 @@ HidController::HidController(std::unique_ptr<HidBackend> backend, QObject* paren
     connect(backend_.get(), &HidBackend::deviceArrived, this, &HidController::onDeviceArrived);
     connect(backend_.get(), &HidBackend::deviceRemoved, this, &HidController::onDeviceRemoved);
     connect(backend_.get(), &HidBackend::inputReport, this, &HidController::onInputReport);
+    connect(backend_.get(), &HidBackend::writeFinished, this, &HidController::onWriteFinished);
     connect(backend_.get(), &HidBackend::problem, this, &HidController::Problem);
 }
 
 HidController::~HidController() {
+    pending_.clear();  // nobody is told any more
     for (auto& dev : devices_) {
         if (dev->held_) backend_->close(dev->Id());
         dev->held_ = false;
@@ -46,12 +48,20 @@ bool HidController::CheckOutByID(HidDeviceRef& handle, quint16 vendorId, quint16
 
 void HidController::CheckIn(HidDeviceRef& handle) {
     if (!handle) return;
-    if (handle->held_) {
-        backend_->close(handle->Id());
-        handle->held_ = false;
-        open_.remove(handle->Id());
-    }
+    if (handle->held_) release(handle);
     handle.reset();
+}
+
+void HidController::release(const HidDeviceRef& device) {
+    backend_->close(device->Id());
+    device->held_ = false;
+    open_.remove(device->Id());
+    // Results the backend had already given are delivered first (they were posted before);
+    // whatever is still outstanding for this device fails after them.
+    std::vector<quint64> outstanding;
+    for (const auto& [ticket, write] : pending_)
+        if (write.deviceId == device->Id()) outstanding.push_back(ticket);
+    if (!outstanding.empty()) failLater(std::move(outstanding));
 }
 
 void HidController::Enumerate() {
@@ -67,10 +77,33 @@ void HidController::Enumerate() {
 }
 
 void HidController::Write(const HidDeviceRef& device, const QByteArray& report, QObject* context, WriteDone done) {
-    const bool ok = device && device->plugged_ && !report.isEmpty() && backend_->write(device->Id(), report);
-    QTimer::singleShot(0, context, [ok, done = std::move(done)] {
-        if (done) done(ok);
-    });
+    const quint64 ticket = nextTicket_++;
+    pending_.emplace(ticket, PendingWrite{device ? device->Id() : QString(), context, context != nullptr, std::move(done)});
+    const bool held = device && device->plugged_ && device->held_ && open_.value(device->Id()) == device;
+    if (held)
+        backend_->write(device->Id(), report, ticket);
+    else
+        failLater({ticket});
+}
+
+void HidController::failLater(std::vector<quint64> tickets) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, tickets = std::move(tickets)] {
+            for (const quint64 ticket : tickets) finish(ticket, false);
+        },
+        Qt::QueuedConnection);
+}
+
+void HidController::onWriteFinished(const QString&, quint64 ticket, bool ok) { finish(ticket, ok); }
+
+void HidController::finish(quint64 ticket, bool ok) {
+    const auto it = pending_.find(ticket);
+    if (it == pending_.end()) return;  // already finished (a device given back before its result came)
+    PendingWrite write = std::move(it->second);
+    pending_.erase(it);
+    if (write.guarded && !write.context) return;
+    if (write.done) write.done(ok);
 }
 
 void HidController::onDeviceArrived(const HidDeviceInfo& info) {
@@ -89,9 +122,7 @@ void HidController::onDeviceRemoved(const QString& id) {
     devices_.erase(it);
     dev->plugged_ = false;
     if (dev->held_) {
-        backend_->close(id);
-        dev->held_ = false;
-        open_.remove(id);
+        release(dev);
         emit DeviceUnplug(dev);  // only devices somebody held are reported
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The HID device controller of the main window: keeps the list of known devices of one
-// backend, lends them out (check out / check in), writes output reports and raises the
+// backend, lends them out (check out / check in), queues output reports and raises the
 // arrival, removal and input data events on the user-interface thread.
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,10 +60,15 @@ public:
     void Enumerate();
     using WriteDone = std::function<void(bool ok)>;
     // Queues one output report (report id first). `done` runs from the event loop once the device
-    // took the report (true) or refused it, is gone or is not held (false); it never runs inside
-    // Write, and not at all once `context` has been destroyed. Writes to one device finish in
-    // call order.
+    // took the report (true) or refused it / is gone / is not held (false); it never runs inside
+    // Write, and not at all once `context` has been destroyed (a null context ties it to the
+    // controller alone). Writes to one device finish in call order, and before any input report
+    // the device sent after taking them. Checking a device in or losing it finishes its writes
+    // still outstanding with false, from the event loop and in order. Callbacks still outstanding
+    // when the controller is destroyed never run.
     void Write(const HidDeviceRef& device, const QByteArray& report, QObject* context, WriteDone done);
+    // Writes queued or running whose result has not been delivered yet (all devices).
+    int PendingWrites() const { return static_cast<int>(pending_.size()); }
 
     const std::vector<HidDeviceRef>& Devices() const { return devices_; }
     HidBackend* Backend() const { return backend_.get(); }
@@ -76,10 +83,25 @@ private:
     void onDeviceArrived(const HidDeviceInfo& info);
     void onDeviceRemoved(const QString& id);
     void onInputReport(const QString& id, quint8 reportId, const QByteArray& data);
+    void onWriteFinished(const QString& id, quint64 ticket, bool ok);
+    void finish(quint64 ticket, bool ok);
+    // Finishes the given writes with false from the event loop, unless their result came first.
+    void failLater(std::vector<quint64> tickets);
+    // Closes a held device and fails its outstanding writes.
+    void release(const HidDeviceRef& device);
+
+    struct PendingWrite {
+        QString deviceId;
+        QPointer<QObject> context;
+        bool guarded = false;  // a context was given: the callback dies with it
+        WriteDone done;
+    };
 
     std::unique_ptr<HidBackend> backend_;
     std::vector<HidDeviceRef> devices_;      // known, plugged-in devices in arrival order
     QHash<QString, HidDeviceRef> open_;      // open devices by id, for the input path
+    std::map<quint64, PendingWrite> pending_;  // by ticket, oldest first
+    quint64 nextTicket_ = 1;
 };
 
 }  // namespace dravo

@@ -103,4 +103,12 @@ void LinuxHidrawSystem::closeNode(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
+ssize_t LinuxHidrawSystem::writeNode(int fd, const uint8_t* data, size_t size) {
+    ssize_t written;
+    do {
+        written = ::write(fd, data, size);
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
+
 }  // namespace dravo

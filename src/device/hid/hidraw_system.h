@@ -1,6 +1,10 @@
 #pragma once
 // What the hidraw backend asks of the operating system, behind a small interface so that the
-// backend's bookkeeping and threading can be exercised with stand-in nodes.
+// backend's bookkeeping and threading can be exercised with stand-in nodes. listNodes,
+// reportDescriptor and probeAccess run on the backend's scan thread, writeNode on a node's writer
+// thread, the rest on the thread that owns the backend.
+#include <sys/types.h>
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -30,6 +34,9 @@ public:
     // Returns the file descriptor, or -1 when the node cannot be opened at all.
     virtual int openNode(const QString& path, bool& readWrite) = 0;
     virtual void closeNode(int fd) = 0;
+    // Writes one output report to an open node; blocks until the device took it or the system
+    // gave up. Returns the bytes written, or -1. Called on the node's writer thread.
+    virtual ssize_t writeNode(int fd, const uint8_t* data, size_t size) = 0;
 };
 
 // The real thing: hidapi's enumeration (hidraw flavour), sysfs and open(2).
@@ -41,6 +48,7 @@ public:
     NodeAccess probeAccess(const QString& path) override;
     int openNode(const QString& path, bool& readWrite) override;
     void closeNode(int fd) override;
+    ssize_t writeNode(int fd, const uint8_t* data, size_t size) override;
 };
 
 }  // namespace dravo

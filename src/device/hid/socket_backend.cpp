@@ -319,6 +319,8 @@ void SocketBackend::reject(LineError error, const QByteArray& line) {
 }
 
 void SocketBackend::handleLine(const QByteArray& line) {
+    // The results of writes made before this line (also by handlers of the line before) come first.
+    finishWrites();
     devsocket::ParseResult r = devsocket::ParseLine(line);
     if (!r.message) return reject(r.error, line);
     devsocket::Message& m = *r.message;
@@ -361,12 +363,27 @@ bool SocketBackend::open(const QString& id) {
 
 void SocketBackend::close(const QString& id) { open_.remove(id); }
 
-bool SocketBackend::write(const QString& id, const QByteArray& report) {
+void SocketBackend::write(const QString& id, const QByteArray& report, quint64 ticket) {
     const auto it = plugged_.constFind(id);
-    if (it == plugged_.constEnd() || !open_.contains(id) || !it->readWrite || report.isEmpty() || !isConnected())
-        return false;
-    const QByteArray line = devsocket::FormatOutput(id, report);
-    return socket_->write(line) == line.size();
+    bool ok = false;
+    if (it != plugged_.constEnd() && open_.contains(id) && it->readWrite && !report.isEmpty() && isConnected()) {
+        const QByteArray line = devsocket::FormatOutput(id, report);
+        ok = socket_->write(line) == line.size();
+    }
+    finished_.push_back({id, ticket, ok});
+    if (finishScheduled_) return;
+    finishScheduled_ = true;
+    QMetaObject::invokeMethod(this, &SocketBackend::finishWrites, Qt::QueuedConnection);
+}
+
+void SocketBackend::finishWrites() {
+    finishScheduled_ = false;
+    // A handler may write again: its result is reported in this same round, after the others.
+    while (!finished_.empty()) {
+        const Finished f = std::move(finished_.front());
+        finished_.pop_front();
+        emit writeFinished(f.id, f.ticket, f.ok);
+    }
 }
 
 }  // namespace dravo

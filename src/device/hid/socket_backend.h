@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -115,7 +116,9 @@ public:
     void enumerate() override;
     bool open(const QString& id) override;
     void close(const QString& id) override;
-    bool write(const QString& id, const QByteArray& report) override;
+    // Sends the output line at once; ok tells whether the socket took it. The result is reported
+    // from the event loop, before any input line that is handled afterwards.
+    void write(const QString& id, const QByteArray& report, quint64 ticket) override;
 
     bool isConnected() const;
     QString path() const { return path_; }
@@ -133,6 +136,14 @@ private:
     void handleLine(const QByteArray& line);
     void reject(devsocket::LineError error, const QByteArray& line = {});
     void removeAll();
+    // Reports the results of the writes made so far, oldest first.
+    void finishWrites();
+
+    struct Finished {
+        QString id;
+        quint64 ticket = 0;
+        bool ok = false;
+    };
 
     QString path_;
     QLocalSocket* socket_ = nullptr;
@@ -147,6 +158,8 @@ private:
     QHash<QString, HidDeviceInfo> plugged_;  // by device id, in no particular order
     QStringList arrivalOrder_;               // removal on disconnect follows arrival order
     QSet<QString> open_;
+    std::deque<Finished> finished_;  // write results not reported yet
+    bool finishScheduled_ = false;
 };
 
 }  // namespace dravo

@@ -241,9 +241,10 @@ TEST_F(SocketPeerTest, InputReachesOpenDevicesOnlyAndWritesBecomeOutputLines) {
     EXPECT_EQ(rec->inputs[0].data, QByteArray("\x02"));
 
     const QByteArray report = CommandReport(11, proto::CmdRead, 0, proto::RqFirmware, 255);
-    EXPECT_TRUE(backend->write("rw", report));
-    EXPECT_FALSE(backend->write("ro", report)) << "announced without write access";
-    EXPECT_FALSE(backend->write("unknown", report));
+    EXPECT_TRUE(WriteAndWait(*backend, *rec, "rw", report));
+    EXPECT_FALSE(WriteAndWait(*backend, *rec, "ro", report)) << "announced without write access";
+    EXPECT_FALSE(WriteAndWait(*backend, *rec, "unknown", report));
+    EXPECT_FALSE(WriteAndWait(*backend, *rec, "rw", QByteArray()));
     ASSERT_TRUE(WaitUntil([&] { return peer->bytesAvailable() > 0; }));
     Spin(50);
     const QList<QByteArray> lines = received();
@@ -251,11 +252,30 @@ TEST_F(SocketPeerTest, InputReachesOpenDevicesOnlyAndWritesBecomeOutputLines) {
     EXPECT_EQ(lines[0], devsocket::FormatOutput("rw", report).chopped(1));
 
     backend->close("rw");
-    EXPECT_FALSE(backend->write("rw", report));
+    EXPECT_FALSE(WriteAndWait(*backend, *rec, "rw", report));
     sendLine(R"({"event":"input","device":"rw","reportId":1,"data":"03"})");
     sendLine(R"({"event":"removal","device":"ro"})");
     ASSERT_TRUE(WaitUntil([&] { return rec->removals.size() == 1; }));
     EXPECT_EQ(rec->inputs.size(), 1) << "nothing after close";
+}
+
+TEST_F(SocketPeerTest, AWriteFinishesFromTheEventLoopBeforeTheNextInputLine) {
+    arrive("wb");
+    ASSERT_TRUE(WaitUntil([&] { return rec->arrivals.size() == 1; }));
+    ASSERT_TRUE(backend->open("wb"));
+    const QByteArray report = CommandReport(11, proto::CmdRead, 0, proto::RqFirmware, 255);
+    // A handler of the first input writes; the second input comes in the same read.
+    quint64 ticket = 0;
+    QObject::connect(backend.get(), &HidBackend::inputReport, [&](const QString&, quint8, const QByteArray& data) {
+        if (data == QByteArray("\x01")) {
+            ticket = Send(*backend, "wb", report);
+            EXPECT_TRUE(rec->finished.isEmpty()) << "never from inside write()";
+        }
+    });
+    peer->write(R"({"event":"input","device":"wb","reportId":1,"data":"01"})" "\n"
+                R"({"event":"input","device":"wb","reportId":1,"data":"02"})" "\n");
+    ASSERT_TRUE(WaitUntil([&] { return rec->inputs.size() == 2 && rec->finished.size() == 1; }));
+    EXPECT_EQ(rec->traffic, (QStringList{"input wb 1", QStringLiteral("finished %1 ok").arg(ticket), "input wb 1"}));
 }
 
 TEST_F(SocketPeerTest, ClosingTheSocketRemovesEveryDeviceAndTheBackendReconnects) {
@@ -319,8 +339,10 @@ Transcript RunScript(HidBackend& backend, sim::SimulatedBus& bus) {
         {shifter, CommandReport(0, proto::CmdRead, 1, proto::RqShifter, 0)},
         {shifter, CommandReport(0, proto::CmdRead, 2, proto::RqShifter, 0)},
     };
-    for (const auto& [id, report] : script) EXPECT_TRUE(backend.write(id, report));
-    EXPECT_TRUE(WaitUntil([&] { return rec.inputs.size() >= 8; }));
+    QList<quint64> tickets;
+    for (const auto& [id, report] : script) tickets.append(Send(backend, id, report));
+    EXPECT_TRUE(WaitUntil([&] { return rec.inputs.size() >= 8 && rec.finished.size() == tickets.size(); }));
+    for (const quint64 ticket : tickets) EXPECT_EQ(rec.result(ticket), true);
     Spin(100);  // anything extra would show up now
     return {rec.arrivals, rec.inputs, bus.outputReports(wb)};
 }
@@ -415,10 +437,11 @@ TEST_F(DeviceSocketBusTest, ServerSkipsBadClientLinesAndKeepsServing) {
     raw.write("[1]\n");
     raw.write(R"({"event":"input","device":"sim-shifter-1","reportId":1,"data":"00"})" "\n");
     raw.write(R"({"event":"output","device":"nobody","data":"14"})" "\n");
+    raw.write(devsocket::FormatOutput("sim-wheelbase-1-data", report));  // read-only: the bus refuses it
     raw.write(devsocket::FormatOutput("sim-wheelbase-1-cmd", report));
-    ASSERT_TRUE(WaitUntil([&] { return bus.outputReports("sim-wheelbase-1-cmd").size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return bus.outputReports("sim-wheelbase-1-cmd").size() == 1 && problems.size() == 5; }));
     EXPECT_EQ(bus.outputReports("sim-wheelbase-1-cmd").first(), report);
-    EXPECT_EQ(problems.size(), 4);
+    EXPECT_EQ(problems.last(), "Device sim-wheelbase-1-data did not take an output report.");
     EXPECT_EQ(server.rejectedLines(), 4);
 }
 

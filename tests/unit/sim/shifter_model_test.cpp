@@ -166,7 +166,7 @@ TEST_F(ShifterOnBusTest, ButtonsStreamAtTheRateAndPositionsOnlyAfterTheyWereAske
     ASSERT_TRUE(WaitUntil([&] { return rec.of(id, proto::kShifterButtonReportId).size() >= 20; }));
     EXPECT_TRUE(rec.of(id, proto::kResponseReportId).isEmpty()) << "no positions before a position request";
 
-    ASSERT_TRUE(bus.write(id, CommandReport(0, proto::CmdRead, kShifterAskPosition, proto::RqShifter, 0)));
+    ASSERT_TRUE(WriteAndWait(bus, rec, id, CommandReport(0, proto::CmdRead, kShifterAskPosition, proto::RqShifter, 0)));
     ASSERT_TRUE(WaitUntil([&] { return rec.of(id, proto::kResponseReportId).size() >= 20; }));
     bus.setRate(0);
     for (const Input& in : rec.of(id, proto::kResponseReportId)) EXPECT_EQ(quint8(in.data[0]), kShifterPositionDataType);
@@ -186,7 +186,7 @@ TEST_F(ShifterOnBusTest, IncompatibleFirmwareFaultAnswersAFirstGenerationVersion
     SimFaults f;
     f.incompatibleFirmware = true;
     bus.setFaults(id, f);
-    ASSERT_TRUE(bus.write(id, CommandReport(0, proto::CmdRead, kShifterAskFirmware, proto::RqShifter, 0)));
+    ASSERT_TRUE(WriteAndWait(bus, rec, id, CommandReport(0, proto::CmdRead, kShifterAskFirmware, proto::RqShifter, 0)));
     ASSERT_TRUE(WaitUntil([&] { return rec.of(id, proto::kResponseReportId).size() == 1; }));
     const auto v = TFirmwareVersion::decode(Bytes(rec.of(id, proto::kResponseReportId).first().data, 2)).value();
     EXPECT_EQ(v.b0, 1);

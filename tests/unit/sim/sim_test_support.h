@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "device/hid/hid_backend.h"
@@ -45,6 +46,13 @@ struct Input {
     bool operator==(const Input&) const = default;
 };
 
+struct Finished {
+    QString id;
+    quint64 ticket = 0;
+    bool ok = false;
+    bool operator==(const Finished&) const = default;
+};
+
 // Everything a backend reports, in order.
 class Recorder : public QObject {
 public:
@@ -59,8 +67,20 @@ public:
         });
         connect(backend, &HidBackend::inputReport, this, [this](const QString& id, quint8 rid, const QByteArray& d) {
             inputs.append({id, rid, d});
+            traffic.append(QStringLiteral("input %1 %2").arg(id).arg(rid));
+        });
+        connect(backend, &HidBackend::writeFinished, this, [this](const QString& id, quint64 ticket, bool ok) {
+            finished.append({id, ticket, ok});
+            traffic.append(QStringLiteral("finished %1 %2").arg(ticket).arg(ok ? "ok" : "failed"));
         });
         connect(backend, &HidBackend::problem, this, [this](const QString& m) { problems.append(m); });
+    }
+
+    // The result of the write with this ticket, once it came.
+    std::optional<bool> result(quint64 ticket) const {
+        for (const Finished& f : finished)
+            if (f.ticket == ticket) return f.ok;
+        return std::nullopt;
     }
 
     // Input reports of one device with one report id.
@@ -80,10 +100,26 @@ public:
 
     QList<HidDeviceInfo> arrivals;
     QStringList removals;
-    QStringList events;
+    QStringList events;   // arrivals and removals
     QList<Input> inputs;
+    QList<Finished> finished;
+    QStringList traffic;  // input reports and write results, in the order they came
     QStringList problems;
 };
+
+// Queues a write with a ticket of its own and returns the ticket.
+inline quint64 Send(HidBackend& backend, const QString& id, const QByteArray& report) {
+    static quint64 next = 1;
+    const quint64 ticket = next++;
+    backend.write(id, report, ticket);
+    return ticket;
+}
+
+// Writes and waits for the result: true when the device took the report.
+inline bool WriteAndWait(HidBackend& backend, const Recorder& rec, const QString& id, const QByteArray& report) {
+    const quint64 ticket = Send(backend, id, report);
+    return WaitUntil([&] { return rec.result(ticket).has_value(); }) && *rec.result(ticket);
+}
 
 inline QByteArray Report(const protocol::CommandBytes& c, int length = 64) {
     QByteArray r(length, '\0');

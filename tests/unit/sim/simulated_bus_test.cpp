@@ -74,13 +74,14 @@ TEST_F(SimulatedBusTest, UnplugBeforeTheArrivalWasDeliveredReportsNeither) {
 TEST_F(SimulatedBusTest, WriteNeedsAnOpenWritableInterface) {
     bus.start();
     ASSERT_TRUE(WaitUntil([&] { return rec.arrivals.size() == 3; }));
-    EXPECT_FALSE(bus.write(wb.command, kFirmwareRead)) << "not open";
+    EXPECT_FALSE(WriteAndWait(bus, rec, wb.command, kFirmwareRead)) << "not open";
     EXPECT_FALSE(bus.open("no-such-device"));
     ASSERT_TRUE(bus.open(wb.command));
     ASSERT_TRUE(bus.open(wb.data));
-    EXPECT_FALSE(bus.write(wb.data, kFirmwareRead)) << "the data interface is read-only";
-    EXPECT_FALSE(bus.write(wb.command, QByteArray()));
-    EXPECT_TRUE(bus.write(wb.command, kFirmwareRead));
+    EXPECT_FALSE(WriteAndWait(bus, rec, wb.data, kFirmwareRead)) << "the data interface is read-only";
+    EXPECT_FALSE(WriteAndWait(bus, rec, wb.command, QByteArray()));
+    EXPECT_FALSE(WriteAndWait(bus, rec, "no-such-device", kFirmwareRead));
+    EXPECT_TRUE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
     EXPECT_EQ(bus.outputReports(wb.command), QList<QByteArray>{kFirmwareRead});
     EXPECT_TRUE(bus.outputReports(wb.data).isEmpty());
 }
@@ -89,13 +90,19 @@ TEST_F(SimulatedBusTest, AnswersAreDeliveredQueuedAndInOrder) {
     startAndOpenAll();
     const QByteArray joyRead = CommandReport(11, proto::CmdRead, 1, proto::RqJoystick, 1);
     const QByteArray ack = CommandReport(6, proto::CmdAck, 144, proto::RqFirmware, 144);
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
-    ASSERT_TRUE(bus.write(wb.command, joyRead));
-    ASSERT_TRUE(bus.write(wb.command, ack));
+    const quint64 first = Send(bus, wb.command, kFirmwareRead);
+    const quint64 second = Send(bus, wb.command, joyRead);
+    const quint64 third = Send(bus, wb.command, ack);
     EXPECT_TRUE(rec.inputs.isEmpty()) << "nothing is delivered inside write()";
-    ASSERT_TRUE(WaitUntil([&] { return rec.inputs.size() == 2; }));
+    EXPECT_TRUE(rec.finished.isEmpty()) << "no result inside write()";
+    ASSERT_TRUE(WaitUntil([&] { return rec.inputs.size() == 2 && rec.finished.size() == 3; }));
     EXPECT_EQ(quint8(rec.inputs[0].data[1]), proto::RqFirmware);
     EXPECT_EQ(quint8(rec.inputs[1].data[1]), proto::RqJoystick);
+    // Each result comes before the answer to it.
+    const QString answer = QStringLiteral("input %1 %2").arg(wb.command).arg(proto::kResponseReportId);
+    EXPECT_EQ(rec.traffic, (QStringList{QStringLiteral("finished %1 ok").arg(first), answer,
+                                        QStringLiteral("finished %1 ok").arg(second), answer,
+                                        QStringLiteral("finished %1 ok").arg(third)}));
     EXPECT_EQ(bus.outputReports(wb.command), (QList<QByteArray>{kFirmwareRead, joyRead, ack}));
     EXPECT_EQ(bus.acknowledgements(wb.command), QList<quint8>{proto::RqFirmware});
 
@@ -104,16 +111,78 @@ TEST_F(SimulatedBusTest, AnswersAreDeliveredQueuedAndInOrder) {
     EXPECT_TRUE(bus.acknowledgements(wb.command).isEmpty());
 }
 
+TEST_F(SimulatedBusTest, TheResultPrecedesTheAnswerEvenBehindReportsAlreadyQueued) {
+    bus.start();  // the arrivals wait in the delivery queue
+    ASSERT_TRUE(bus.open(wb.command));
+    const quint64 ticket = Send(bus, wb.command, kFirmwareRead);
+    ASSERT_TRUE(WaitUntil([&] { return rec.inputs.size() == 1; }));
+    EXPECT_EQ(rec.traffic, (QStringList{QStringLiteral("finished %1 ok").arg(ticket),
+                                        QStringLiteral("input %1 %2").arg(wb.command).arg(proto::kResponseReportId)}));
+}
+
+TEST_F(SimulatedBusTest, AStalledDeviceHoldsUpOnlyItsOwnWritesUntilItTakesThem) {
+    startAndOpenAll();
+    SimFaults f;
+    f.stallWritesMs = 10 * 60 * 1000;  // longer than the test
+    bus.setFaults(wb.command, f);
+    const quint64 stalled = Send(bus, wb.command, kFirmwareRead);
+    const quint64 behind = Send(bus, wb.command, CommandReport(11, proto::CmdRead, 1, proto::RqJoystick, 1));
+    const quint64 other = Send(bus, shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0));
+    ASSERT_TRUE(WaitUntil([&] { return rec.result(other).has_value() && !rec.of(shifter, proto::kResponseReportId).isEmpty(); }));
+    EXPECT_FALSE(rec.result(stalled).has_value());
+    EXPECT_FALSE(rec.result(behind).has_value());
+    EXPECT_TRUE(bus.outputReports(wb.command).isEmpty()) << "not taken yet";
+    EXPECT_TRUE(rec.of(wb.command, proto::kResponseReportId).isEmpty());
+
+    // Closing gives up on them: never taken, never answered.
+    bus.close(wb.command);
+    ASSERT_TRUE(WaitUntil([&] { return rec.result(behind).has_value(); }));
+    EXPECT_EQ(rec.result(stalled), false);
+    EXPECT_EQ(rec.result(behind), false);
+    EXPECT_LT(rec.traffic.indexOf(QStringLiteral("finished %1 failed").arg(stalled)),
+              rec.traffic.indexOf(QStringLiteral("finished %1 failed").arg(behind)));
+    EXPECT_TRUE(bus.outputReports(wb.command).isEmpty());
+}
+
+TEST_F(SimulatedBusTest, StalledWritesAreTakenInOrderEachResultBeforeItsAnswer) {
+    startAndOpenAll();
+    SimFaults f;
+    f.stallWritesMs = 20;
+    bus.setFaults(wb.command, f);
+    const QByteArray joyRead = CommandReport(11, proto::CmdRead, 1, proto::RqJoystick, 1);
+    const QByteArray wheelRead = CommandReport(6, proto::CmdRead, 3, proto::RqWheelBase, 0);
+    const quint64 first = Send(bus, wb.command, kFirmwareRead);
+    bus.setFaults(wb.command, SimFaults{});  // a later write still waits its turn
+    const quint64 second = Send(bus, wb.command, joyRead);
+    const quint64 third = Send(bus, wb.command, wheelRead);
+    EXPECT_TRUE(bus.outputReports(wb.command).isEmpty()) << "write() returns before the device takes anything";
+    EXPECT_TRUE(rec.finished.isEmpty());
+
+    ASSERT_TRUE(WaitUntil([&] { return rec.finished.size() == 3 && rec.inputs.size() == 3; }));
+    EXPECT_EQ(bus.outputReports(wb.command), (QList<QByteArray>{kFirmwareRead, joyRead, wheelRead}));
+    const QString answer = QStringLiteral("input %1 %2").arg(wb.command).arg(proto::kResponseReportId);
+    EXPECT_EQ(rec.traffic, (QStringList{QStringLiteral("finished %1 ok").arg(first), answer,
+                                        QStringLiteral("finished %1 ok").arg(second), answer,
+                                        QStringLiteral("finished %1 ok").arg(third), answer}));
+    EXPECT_EQ(quint8(rec.inputs[0].data[1]), proto::RqFirmware);
+    EXPECT_EQ(quint8(rec.inputs[1].data[1]), proto::RqJoystick);
+    EXPECT_EQ(quint8(rec.inputs[2].data[1]), proto::RqWheelBase);
+}
+
 TEST_F(SimulatedBusTest, ClosedOrUnpluggedDevicesDeliverNothingMore) {
     startAndOpenAll();
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
+    const quint64 toWheel = Send(bus, wb.command, kFirmwareRead);
     bus.close(wb.command);  // the answer is still queued
-    ASSERT_TRUE(bus.write(shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0)));
+    const quint64 toShifter = Send(bus, shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0));
     bus.unplug(shifter);  // "unplug now": its queued answer is lost with it
-    EXPECT_FALSE(bus.write(shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0)));
-    ASSERT_TRUE(WaitUntil([&] { return rec.removals.size() == 1; }));
+    const quint64 afterUnplug = Send(bus, shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0));
+    ASSERT_TRUE(WaitUntil([&] { return rec.removals.size() == 1 && rec.finished.size() == 3; }));
     Spin(50);
     EXPECT_TRUE(rec.inputs.isEmpty());
+    // Both were taken before the device went; the results stay true.
+    EXPECT_EQ(rec.result(toWheel), true);
+    EXPECT_EQ(rec.result(toShifter), true);
+    EXPECT_EQ(rec.result(afterUnplug), false);
     EXPECT_EQ(rec.removals, QStringList{shifter});
     EXPECT_FALSE(bus.isPlugged(shifter));
 }
@@ -123,8 +192,8 @@ TEST_F(SimulatedBusTest, NoAnswerFaultSwallowsAnswersButNotUnaskedTraffic) {
     SimFaults f;
     f.noAnswer = true;
     bus.setFaults(wb.command, f);
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
-    ASSERT_TRUE(bus.write(shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0)));
+    ASSERT_TRUE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
+    ASSERT_TRUE(WriteAndWait(bus, rec, shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0)));
     ASSERT_TRUE(WaitUntil([&] { return !rec.of(shifter, proto::kResponseReportId).isEmpty(); }));
     bus.setRate(100);
     ASSERT_TRUE(WaitUntil([&] { return !rec.of(wb.command, proto::kJoystickReportId).isEmpty(); }));
@@ -138,8 +207,8 @@ TEST_F(SimulatedBusTest, LateAnswerFaultDelaysAnswersAndDropsThemAcrossAReplug) 
     SimFaults f;
     f.answerDelayMs = 1000;
     bus.setFaults(wb.command, f);
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
-    ASSERT_TRUE(bus.write(shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0)));
+    ASSERT_TRUE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
+    ASSERT_TRUE(WriteAndWait(bus, rec, shifter, CommandReport(0, proto::CmdRead, 0, proto::RqShifter, 0)));
     ASSERT_TRUE(WaitUntil([&] { return !rec.of(shifter, proto::kResponseReportId).isEmpty(); }));
     EXPECT_TRUE(rec.responses(wb.command, proto::RqFirmware).isEmpty()) << "the undelayed answer comes first";
     ASSERT_TRUE(WaitUntil([&] { return rec.responses(wb.command, proto::RqFirmware).size() == 1; }));
@@ -147,7 +216,7 @@ TEST_F(SimulatedBusTest, LateAnswerFaultDelaysAnswersAndDropsThemAcrossAReplug) 
     // An answer still on its way when the device goes is never delivered.
     f.answerDelayMs = 100;
     bus.setFaults(wb.command, f);
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
+    ASSERT_TRUE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
     bus.unplug(wb.command);
     bus.plug(wb.command);
     ASSERT_TRUE(WaitUntil([&] { return rec.arrivals.size() == 4; }));
@@ -162,7 +231,7 @@ TEST_F(SimulatedBusTest, ShortReportFaultCutsEveryReport) {
     f.shortReports = true;
     f.shortReportLength = 3;
     bus.setFaults(wb.command, f);
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
+    ASSERT_TRUE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
     ASSERT_TRUE(WaitUntil([&] { return rec.inputs.size() == 1; }));
     EXPECT_EQ(rec.inputs[0].data, QByteArray::fromHex("00e002"));
 }
@@ -173,7 +242,7 @@ TEST_F(SimulatedBusTest, ReadOnlyFaultAnnouncesTheCommandInterfaceWithoutWriteAc
     bus.setFaults(wb.command, f);
     startAndOpenAll();
     EXPECT_FALSE(rec.arrivals[0].readWrite);
-    EXPECT_FALSE(bus.write(wb.command, kFirmwareRead));
+    EXPECT_FALSE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
     EXPECT_TRUE(bus.outputReports(wb.command).isEmpty());
 }
 
@@ -184,8 +253,8 @@ TEST_F(SimulatedBusTest, GarbageFaultInterleavesRandomReportsWithTheRealOnes) {
     f.garbage = true;
     bus.setFaults(wb.command, f);
     const QByteArray joyRead = CommandReport(11, proto::CmdRead, 1, proto::RqJoystick, 1);
-    ASSERT_TRUE(bus.write(wb.command, kFirmwareRead));
-    ASSERT_TRUE(bus.write(wb.command, joyRead));
+    ASSERT_TRUE(WriteAndWait(bus, rec, wb.command, kFirmwareRead));
+    ASSERT_TRUE(WriteAndWait(bus, rec, wb.command, joyRead));
     ASSERT_TRUE(WaitUntil([&] { return rec.inputs.size() == 4; }));
     // Garbage first, then the real report, each time.
     EXPECT_EQ(rec.inputs[1].reportId, proto::kResponseReportId);

@@ -301,7 +301,7 @@ protected:
 TEST_F(WheelBaseOnBusTest, RestartUnplugsBothInterfacesAndPlugsThemInAgain) {
     bus.wheelBase(ids.command)->setRestartDelay(50);
     rec.events.clear();
-    ASSERT_TRUE(bus.write(ids.command, CommandReport(6, proto::CmdRestart, 0, 0, 0)));
+    ASSERT_TRUE(WriteAndWait(bus, rec, ids.command, CommandReport(6, proto::CmdRestart, 0, 0, 0)));
     ASSERT_TRUE(WaitUntil([&] { return rec.events.size() == 4; }));
     EXPECT_EQ(rec.events, (QStringList{"removal " + ids.command, "removal " + ids.data, "arrival " + ids.command,
                                        "arrival " + ids.data}));
