@@ -162,11 +162,10 @@ void TMainForm::CreatePages() {
     pages_->addTab(TabBase, QStringLiteral("Base"));
     pages_->addTab(TabHardware, QStringLiteral("Hardware"));
     pages_->addTab(TabShifter, QStringLiteral("Shifter"));
-    pages_->addTab(TabPedal, QStringLiteral("Pedal"));
-    pages_->addTab(TabDebug, QStringLiteral("Debug"));
-    // The Pedal page has no function; Debug shows when the menu asks for it.
-    pages_->setTabVisible(pages_->indexOf(TabPedal), false);
-    pages_->setTabVisible(pages_->indexOf(TabDebug), false);
+    // The Pedal page has no function and never shows; Debug shows when the menu asks for it. A
+    // hidden page has no tab at all, so assistive technology does not announce it.
+    TabPedal->hide();
+    TabDebug->hide();
     connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
 }
 
@@ -253,8 +252,13 @@ void TMainForm::mMenuWindowLogClick() {
 
 void TMainForm::mMenuWindowDebugClick() {
     const int index = pages_->indexOf(TabDebug);
-    const bool show = !pages_->isTabVisible(index);
-    pages_->setTabVisible(index, show);
+    const bool show = index < 0;
+    if (show) {
+        pages_->addTab(TabDebug, QStringLiteral("Debug"));
+    } else {
+        pages_->removeTab(index);
+        TabDebug->hide();
+    }
     menu_->mMenuWindowDebug->setChecked(show);
 }
 

@@ -5,6 +5,8 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -53,6 +55,7 @@ TEST_F(AccessibilityTest, EveryControlHasAnObjectNameAndAnAccessibleName) {
     ASSERT_GT(controls.size(), 20);
     for (QWidget* w : controls) {
         EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className() << " " << Name(w).toStdString();
+        EXPECT_FALSE(w->accessibleName().trimmed().isEmpty()) << w->objectName().toStdString();
         EXPECT_FALSE(Name(w).trimmed().isEmpty()) << w->objectName().toStdString();
     }
 }
@@ -64,7 +67,10 @@ TEST_F(AccessibilityTest, IconButtonsAndListsSayWhatTheyAre) {
         {profiles->btnDeleteProfile, "Delete profile"}, {form->Menu()->MenuTab, "Menu"},
         {profiles->cProfiles, "Profile"},               {form->ShifterPage()->ShifterSelector, "Shifter"},
     };
-    for (const auto& [widget, name] : names) EXPECT_EQ(Name(widget), QLatin1String(name)) << widget->objectName().toStdString();
+    // A list's accessible name is its caption (assistive technology reads its value apart).
+    for (const auto& [widget, name] : names)
+        EXPECT_EQ(widget->accessibleName(), QLatin1String(name)) << widget->objectName().toStdString();
+    EXPECT_EQ(Name(profiles->btnDeleteProfile), QStringLiteral("Delete profile"));
 }
 
 TEST_F(AccessibilityTest, TheConnectionStateIsToldInWords) {

@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(DispatchTest, UnaskedReportsAreTakenWithoutAcknowledgement) {
-    form->PageControl()->setTabVisible(form->PageControl()->indexOf(form->DebugPage()), true);
+    form->mMenuWindowDebugClick();
     form->PageControl()->setCurrentWidget(form->DebugPage());
     ClickLogToFile();
     TEncoderReport enc;

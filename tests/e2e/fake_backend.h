@@ -23,9 +23,9 @@ public:
     QList<HidDeviceInfo> atStart;  // announced by the first scan
     int enumerations = 0;
     bool refuseWrites = false;  // writes finish with ok false
-    bool holdWrites = false;
+    bool holdWrites = false;    // writes stay unfinished until releaseWrites()
     // Told of every close, also while the backend is being destroyed with its window.
-    std::function<void(const QString&)> onClose;    // writes stay unfinished until releaseWrites()
+    std::function<void(const QString&)> onClose;
 
     void start() override {
         QTimer::singleShot(0, this, [this] {

@@ -56,13 +56,15 @@ TEST_F(SimulatorTest, TheStartUpExchangeLineByLine) {
         QStringLiteral("[main]Starting up Dravo UI"),
         QStringLiteral("[main]Arrival of "),
         QStringLiteral("[main]Wheel connected."),
-        QStringLiteral("[main][Firmware]Data successfully sent (9) bytes"),
+        // Each command is logged once the device took it: the device answers the firmware
+        // request before it takes the load that was queued behind it.
         QStringLiteral("[main]Applying profile configuration"),
+        QStringLiteral("[main][Firmware]Data successfully sent (9) bytes"),
+        QStringLiteral("[main]FW Version: ") + form->WheelBase().FirmwareVersion(),
         QStringLiteral("[main][Load-6]Data successfully sent (9) bytes"),
         QStringLiteral("[main][LoadWheelBase]Data successfully sent (9) bytes"),
         QStringLiteral("[main][LoadUserEffect]Data successfully sent (9) bytes"),
         QStringLiteral("[main][LoadTelemetry]Data successfully sent (9) bytes"),
-        QStringLiteral("[main]FW Version: ") + form->WheelBase().FirmwareVersion(),
         QStringLiteral("[main][Ack-0xE0]Data successfully sent (9) bytes"),
         QStringLiteral("[main][Ack-0xE3]Data successfully sent (9) bytes"),
         QStringLiteral("[main][Ack-0xE4]Data successfully sent (9) bytes"),
@@ -108,7 +110,7 @@ TEST_F(SimulatorTest, AHardwareSaveRestartsTheDeviceAfterTheDelay) {
     form->PageControl()->setCurrentWidget(form->HardwarePage());
     form->HardwarePage()->btnHardwareSave->click();
     ASSERT_TRUE(PumpUntil([this] { return Model()->restarts() == 1; }));
-    EXPECT_TRUE(SaveDelayElapsed);
+    EXPECT_TRUE(form->WheelBase().SaveDelayElapsed());
     EXPECT_EQ(Model()->savesInto(11), 1);
     // The restart re-enumerates the device: it goes and comes back.
     ASSERT_TRUE(PumpUntil([this] { return AppLog().count(QStringLiteral("Wheel connected.")) == 2; }));

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +31,8 @@ TEST(BasePage, ShowsARecordAndBuildsItBack) {
 
     TUserEffectConfig effects;
     effects.enableDamper = true;
+    effects.enableInertia = false;
+    effects.enableFriction = false;
     effects.enableSpring = true;
     page.ShowUserEffectConfig(effects);
     EXPECT_EQ(page.lblUserEffects->text(), QStringLiteral("Damper, Spring"));

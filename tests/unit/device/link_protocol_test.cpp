@@ -120,12 +120,12 @@ TEST_F(LinkProtocolTest, AReadOnlyInterfaceIsReportedAndNothingIsWrittenOrRegist
     Settle();
     ASSERT_TRUE(wheel->DataDevice());
     lines.clear();
-    wheel->Recv(wheel->DataDevice(), 11, 0, 255, 224, QStringLiteral("Firmware"), false);
+    wheel->Recv(wheel->DataDevice(), 11, 6, 255, 230, QStringLiteral("Firmware"), false);
     Settle();
     EXPECT_TRUE(fake->writesTo(QStringLiteral("wheel-data")).isEmpty());
     EXPECT_EQ(lines, (QStringList{QStringLiteral("L3 [Firmware]Dravo Wheel Base is not accessible"),
                                   QStringLiteral("S3 [Firmware]Device not accessible")}));
-    EXPECT_NE(wheel->RequestQ().Value(224), QStringLiteral("1"));
+    EXPECT_NE(wheel->RequestQ().Value(230), QStringLiteral("1"));
 }
 
 TEST_F(LinkProtocolTest, AcknowledgementIdentifiers) {

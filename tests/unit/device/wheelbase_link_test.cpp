@@ -51,7 +51,7 @@ TEST_F(WheelBaseLinkTest, LaterConnectionsReadTheSelectedSlotsRecordsAndTheHardw
 // A request is pending only once the device took it: an answer to a request whose write failed
 // is a late or foreign answer and must not pass the filter.
 TEST_F(WheelBaseLinkTest, ARequestIsPendingOnlyAfterItsWriteSucceeded) {
-    ConnectWheel();
+    ConnectWheel(/*firstConnection=*/true);  // only the firmware was asked for
     struct Case {
         const char* name;
         std::function<void()> send;
@@ -77,7 +77,7 @@ TEST_F(WheelBaseLinkTest, ARequestIsPendingOnlyAfterItsWriteSucceeded) {
 
         fake->holdWrites = true;
         c.send();
-        Settle();
+        simtest::Spin(10);
         EXPECT_FALSE(wheel->RequestQ().IsPending(c.requestId)) << "pending before the device took it";
         fake->releaseWrites();
         Settle();
@@ -93,7 +93,7 @@ TEST_F(WheelBaseLinkTest, ACommandIsLoggedAsSentOnlyWhenTheDeviceTookItAndInOrde
     fake->holdWrites = true;
     wheel->RequestJoystickConfig();
     wheel->RequestMotorConfig();
-    Settle();
+    simtest::Spin(10);
     EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     fake->refuseWrites = true;
     fake->releaseWrites();
