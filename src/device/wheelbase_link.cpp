@@ -302,8 +302,17 @@ void WheelBaseLink::LogRecord(const char* tag, const Record& record) {
     recordLog_->debug(line);
 }
 
-void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload) {
+template <typename Record>
+void WheelBaseLink::Deliver(std::span<const uint8_t> payload, void (WheelBaseLink::*received)(const Record&),
+                            const char* logTag) {
     // A payload shorter than its record is ignored.
+    const auto record = Record::decode(payload);
+    if (!record) return;
+    emit (this->*received)(*record);
+    if (logTag) LogRecord(logTag, *record);
+}
+
+void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload) {
     switch (dataType) {
         case DtFirmwareVersion:
             if (const auto v = TFirmwareVersion::decode(payload)) {
@@ -312,59 +321,17 @@ void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const ui
                 emit FirmwareVersionChanged(firmware_);
             }
             break;
-        case DtJoystickConfig:
-            if (const auto r = TJoystickConfig::decode(payload)) emit JoystickConfigReceived(*r);
-            break;
-        case DtMotorConfig:
-            if (const auto r = TMotorConfig::decode(payload)) {
-                emit MotorConfigReceived(*r);
-                LogRecord("[motorReport]", *r);
-            }
-            break;
-        case DtWheelBaseConfig:
-            if (const auto r = TWheelBaseConfig::decode(payload)) {
-                emit WheelBaseConfigReceived(*r);
-                LogRecord("[wheelbaseReport]", *r);
-            }
-            break;
-        case DtUserEffectConfig:
-            if (const auto r = TUserEffectConfig::decode(payload)) {
-                emit UserEffectConfigReceived(*r);
-                LogRecord("[userEffectReport]", *r);
-            }
-            break;
-        case DtGeneralConfig:
-            if (const auto r = TGeneralConfig::decode(payload)) emit GeneralConfigReceived(*r);
-            break;
-        case DtEncoderReport:
-            if (const auto r = TEncoderReport::decode(payload)) {
-                emit EncoderReportReceived(*r);
-                LogRecord("[encoderReport]", *r);
-            }
-            break;
-        case DtPWMReport:
-            if (const auto r = TPWMReport::decode(payload)) {
-                emit PWMReportReceived(*r);
-                LogRecord("[pwmReport]", *r);
-            }
-            break;
-        case DtCalculatedData:
-            if (const auto r = TCalculatedData::decode(payload)) {
-                emit CalculatedDataReceived(*r);
-                LogRecord("[calculatedData]", *r);
-            }
-            break;
-        case DtBiquadReport:
-            if (const auto r = TBiquadReport::decode(payload)) emit BiquadReportReceived(*r);  // not logged
-            break;
-        case DtFFBReport:
-            if (const auto r = TFFBReport::decode(payload)) {
-                emit FFBReportReceived(*r);
-                LogRecord("[ffbReport]", *r);
-            }
-            break;
-        default:
-            break;  // telemetry (4) and unknown types: acknowledged by the intake, nothing else
+        case DtJoystickConfig: Deliver(payload, &WheelBaseLink::JoystickConfigReceived, nullptr); break;
+        case DtMotorConfig: Deliver(payload, &WheelBaseLink::MotorConfigReceived, "[motorReport]"); break;
+        case DtWheelBaseConfig: Deliver(payload, &WheelBaseLink::WheelBaseConfigReceived, "[wheelbaseReport]"); break;
+        case DtUserEffectConfig: Deliver(payload, &WheelBaseLink::UserEffectConfigReceived, "[userEffectReport]"); break;
+        case DtGeneralConfig: Deliver(payload, &WheelBaseLink::GeneralConfigReceived, nullptr); break;
+        case DtEncoderReport: Deliver(payload, &WheelBaseLink::EncoderReportReceived, "[encoderReport]"); break;
+        case DtPWMReport: Deliver(payload, &WheelBaseLink::PWMReportReceived, "[pwmReport]"); break;
+        case DtCalculatedData: Deliver(payload, &WheelBaseLink::CalculatedDataReceived, "[calculatedData]"); break;
+        case DtBiquadReport: Deliver(payload, &WheelBaseLink::BiquadReportReceived, nullptr); break;  // not logged
+        case DtFFBReport: Deliver(payload, &WheelBaseLink::FFBReportReceived, "[ffbReport]"); break;
+        default: break;  // telemetry (4) and unknown types: acknowledged by the intake, nothing else
     }
 }
 

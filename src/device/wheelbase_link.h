@@ -132,6 +132,9 @@ private:
     void Disconnected();
     template <typename Record>
     void LogRecord(const char* tag, const Record& record);
+    // Decodes one record, hands it on through `received` and, with a tag, to the record log.
+    template <typename Record>
+    void Deliver(std::span<const uint8_t> payload, void (WheelBaseLink::*received)(const Record&), const char* logTag);
 
     HidDeviceRef current_;
     HidDeviceRef data_;

@@ -1,5 +1,6 @@
 // Arrival, removal, the connection monitor and Reconnect, as the window shows them: the status
 // bar, the log, the profile list and the shifter selector.
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "device/shifter_link.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "log/ui/notification_stack.h"
 #include "profiles/ui/profile_group.h"
 #include "shifter/ui/shifter_page.h"
 #include "wheelbase/ui/hardware_page.h"
@@ -105,6 +107,25 @@ TEST_F(DiscoveryTest, UnpluggingTheDataInterfaceLeavesTheWheelConnected) {
     EXPECT_EQ(Panel(3), QStringLiteral("Disconnected"));
     EXPECT_EQ(form->WheelBase().FirmwareVersion(), QStringLiteral("0.0.0.0"));
     EXPECT_TRUE(AppLog().contains(QStringLiteral("[main]Removal of Dravo Wheel Base")));
+}
+
+// Every arrival used to open a notice window of its own: a flaky cable's 2,000 re-plugs held
+// hundreds of megabytes and stalled the window.
+TEST_F(DiscoveryTest, AFlakyCableLeavesOneCountingNotice) {
+    const auto notices = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->objectName() == QLatin1String("NotificationWindow") && w->isVisible();
+        return n;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        fake->plug(FakeBackend::WheelCommand());
+        fake->unplug(QStringLiteral("wheel-cmd"));
+    }
+    Pump();
+    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(form->Notices()->LastMessage(), QStringLiteral("Wheel connected"));
+    EXPECT_EQ(AppLog().count(QStringLiteral("Wheel connected.")), 2000);
 }
 
 TEST_F(DiscoveryTest, ASecondCommandInterfaceIsOnlyLogged) {
