@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QTimer>
 
+#include <functional>
+
 #include "device/hid/hid_backend.h"
 #include "device/protocol.h"
 
@@ -20,6 +22,12 @@ public:
     QList<HidDeviceInfo> atStart;  // announced by the first scan
     int enumerations = 0;
     bool refuseWrites = false;
+    // Runs when the owner destroys the backend: what it saw, read before it is gone.
+    std::function<void(const FakeBackend&)> onDestroyed;
+
+    ~FakeBackend() override {
+        if (onDestroyed) onDestroyed(*this);
+    }
 
     void start() override {
         QTimer::singleShot(0, this, [this] {

@@ -27,6 +27,8 @@ protected:
         FakeBackend* fake = backend.get();
         fake->atStart = std::move(atStart);
         Create(std::move(backend));
+        // The first scan runs from the event loop, which a slow machine may not have reached yet.
+        PumpUntil([fake] { return fake->present.size() == fake->atStart.size(); });
         return fake;
     }
     QString WindowText() const { return form->LogWindow()->Syslog->toPlainText(); }
@@ -155,8 +157,10 @@ TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleas
     EXPECT_FALSE(AppLog().contains(QStringLiteral("after close")));
     EXPECT_FALSE(AppLog().contains(QStringLiteral("Removal of")));
     fake->plug(FakeBackend::WheelCommand(QStringLiteral("wheel-2")));
+    QMap<QString, bool> openedAtEnd;  // the window owns the backend: read it as it goes
+    fake->onDestroyed = [&openedAtEnd](const FakeBackend& backend) { openedAtEnd = backend.opened; };
     form.reset();  // destruction releases the devices and closes the logs
-    EXPECT_FALSE(fake->opened.value(QStringLiteral("wheel-2")));
+    EXPECT_FALSE(openedAtEnd.value(QStringLiteral("wheel-2")));
 }
 
 TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
