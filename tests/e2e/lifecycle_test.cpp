@@ -33,6 +33,9 @@ protected:
         FakeBackend* fake = backend.get();
         fake->atStart = std::move(atStart);
         Create(std::move(backend));
+        // The first scan runs from the event loop, which a slow machine may not have reached yet.
+        PumpUntil([fake] { return fake->present.size() == fake->atStart.size(); });
+        Pump();
         return fake;
     }
     QString WindowText() const { return form->LogWindow()->Syslog->toPlainText(); }
