@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/status_bar.h"
@@ -118,12 +119,13 @@ TEST_F(DiscoveryTest, AFlakyCableLeavesOneCountingNotice) {
             n += w->objectName() == QLatin1String("NotificationWindow") && w->isVisible();
         return n;
     };
+    int most = 0;
     for (int i = 0; i < 2000; ++i) {
         fake->plug(FakeBackend::WheelCommand());
         fake->unplug(QStringLiteral("wheel-cmd"));
+        most = std::max(most, notices());
     }
-    Pump();
-    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(most, 1);  // one notice that counts, however long the burst takes
     EXPECT_EQ(form->Notices()->LastMessage(), QStringLiteral("Wheel connected"));
     EXPECT_EQ(AppLog().count(QStringLiteral("Wheel connected.")), 2000);
 }
@@ -235,13 +237,12 @@ TEST_F(DiscoveryTest, TheChosenShifterStaysChosenWhileOthersComeAndGo) {
     QComboBox* selector = form->ShifterPage()->ShifterSelector;
     selector->setFocus();
     QTest::keyClick(selector, Qt::Key_End);
-    int changes = 0;
-    QObject::connect(selector, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    QSignalSpy changes(selector, &QComboBox::currentIndexChanged);
     fake->plug(FakeBackend::Shifter(0x7002, QStringLiteral("Dravo Shifter Pro"), QStringLiteral("s3")));
     fake->unplug(QStringLiteral("s1"));
     Pump();
     EXPECT_EQ(selector->currentText(), QStringLiteral("Dravo Sequential Shifter [7001]"));
-    EXPECT_EQ(changes, 1);  // only the row above moving, never a jump to "Select Shifter"
+    EXPECT_EQ(changes.count(), 1);  // only the row above moving, never a jump to "Select Shifter"
     EXPECT_EQ(form->Shifters().SelectedRow(), selector->currentIndex());
 }
 

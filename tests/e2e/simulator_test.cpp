@@ -46,7 +46,7 @@ protected:
 TEST_F(SimulatorTest, TheStartUpExchangeLineByLine) {
     Start();
     ASSERT_TRUE(Connected());
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([this] { return AppLog().contains(QStringLiteral("[User effect]Data successfully sent")); }));
     EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
     EXPECT_EQ(form->WheelBase().FirmwareVersion(), QString::fromStdString(Model()->firmwareVersion().text()));
 
@@ -138,9 +138,9 @@ TEST_F(SimulatorTest, TheSocketPathBehavesLikeTheInProcessBus) {
     ASSERT_TRUE(server.listen(path));
     Create(std::make_unique<SocketBackend>(path));
     ASSERT_TRUE(Connected());
-    const QString log = AppLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("[main]Wheel connected.")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[main][Ack-0xE5]Data successfully sent (9) bytes")));
+    // The acknowledgement is logged once the device took it.
+    EXPECT_TRUE(PumpUntil([this] { return AppLog().contains(QStringLiteral("[main][Ack-0xE5]Data successfully sent (9) bytes")); }));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("[main]Wheel connected.")));
     server.close();
     ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Disconnected"); }));
 }
