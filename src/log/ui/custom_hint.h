@@ -12,7 +12,8 @@
 // One hint shows at a time. ShowHint() makes a new window each time: after Delay() ms it is
 // shown at opacity 0 and fades in over FadeInTime() ms; once fully opaque it stays until
 // HideHint() or, with HideAfter() not -1, until HideAfter() ms have passed, then fades out over
-// FadeOutTime() ms and is deleted. A hint hidden before its delay is up is never shown.
+// FadeOutTime() ms and is deleted. A hint hidden before its delay is up is never shown; one
+// hidden while it fades in fades in fully, then out.
 //
 // A newer ShowHint() replaces the current window at once: the older window is deleted, its fade
 // stopped, and the newer one shown at full opacity without fading in (while the delay is still
@@ -130,7 +131,7 @@ public:
     void ShowHint() { ShowHint(QPoint(0, 0)); }
     // For a control attached to this hint (AttachTo) with a tool tip "title|description|image":
     // shows its parts at the mouse cursor (no "|": all of it is the title; no second "|": image
-    // index -1). Nothing for a control with an empty tool tip. For a control not attached to this
+    // index -1; an image part that is not a number: 0). Nothing for a control with an empty tool tip. For a control not attached to this
     // hint: shows Title() and Description() at the control's top-left corner. Nothing for none.
     void ShowHint(QWidget* control);
     // The hint is no longer wanted: a shown hint fades out, a waiting one is never shown.
