@@ -2,7 +2,6 @@
 
 #include <QEnterEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <cstdint>
