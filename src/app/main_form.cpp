@@ -198,7 +198,6 @@ void TMainForm::CreateTimers() {
         {&ShifterPos, 100, true, nullptr},
         {&timerTips, 3000, true, nullptr},
         {&timShifterReport, 1000, true, nullptr},
-        {&timWheelAngle, 500, false, nullptr},
     };
     for (const Spec& s : specs) {
         s.timer->setInterval(s.interval);
@@ -215,6 +214,7 @@ void TMainForm::ConnectLogOf(DeviceLink& link) {
 }
 
 void TMainForm::ApplyTheme(int active, bool store) {
+    TabBase->SetTheme(active);  // the wheel picture follows any value, drawing only for 0 and 1
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
     SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
     menu_->ShowTheme(active);
@@ -339,7 +339,7 @@ void TMainForm::FormDestroy() {
         qApp->removeEventFilter(clickTrace_);
         clickTrace_->setEnabled(false);
     }
-    for (QTimer* t : {&DevMon, &AppCtl, &IncAngle, &DecAngle, &ShifterPos, &timerTips, &timShifterReport, &timWheelAngle})
+    for (QTimer* t : {&DevMon, &AppCtl, &IncAngle, &DecAngle, &ShifterPos, &timerTips, &timShifterReport})
         t->stop();
     if (wheelBase_) {
         wheelBase_->SetClosing(true);

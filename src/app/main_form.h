@@ -106,8 +106,9 @@ public:
     QMenu* ApplicationMenu() const;
     TNotificationStack* Notices() const { return FStack.get(); }
 
-    // Timers of the window (the save timers belong to the wheel base link).
-    QTimer DevMon, AppCtl, IncAngle, DecAngle, ShifterPos, timerTips, timShifterReport, timWheelAngle;
+    // Timers of the window (the save timers belong to the wheel base link, the wheel picture's
+    // hover timer to the Base page).
+    QTimer DevMon, AppCtl, IncAngle, DecAngle, ShifterPos, timerTips, timShifterReport;
 
     // How many times Apply ran (a profile load ends in exactly one).
     int ApplyCount() const { return applyCount_; }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGroupBox>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +18,7 @@
 #include "profiles/ui/profile_group.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
+#include "wheelbase/ui/wheel_picture.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/log_window.h"
@@ -126,6 +128,32 @@ TEST_F(LifecycleTest, WithTheAnimationOffTheWheelPictureStaysPut) {
     fake->input(QStringLiteral("wheel-cmd"), protocol::kJoystickReportId,
                 QByteArray(reinterpret_cast<const char*>(joy.data()), static_cast<int>(joy.size())));
     EXPECT_EQ(form->BasePage()->WheelAngle(), 0);
+}
+
+TEST_F(LifecycleTest, TheWheelPictureFollowsTheThemeAndShowsItsAngleInTheStatusBar) {
+    WriteSettings("[General]\nAnimatedWheel=1\n");
+    FakeBackend* fake = Make({FakeBackend::WheelCommand()});
+    TWheelPicture* picture = form->BasePage()->DstImg;
+    EXPECT_EQ(picture->Bitmap(), picture->SrcDark());
+    TJoystickReport axes;
+    axes.X = -20000;
+    const auto joy = axes.encode();
+    fake->input(QStringLiteral("wheel-cmd"), protocol::kJoystickReportId,
+                QByteArray(reinterpret_cast<const char*>(joy.data()), static_cast<int>(joy.size())));
+    ASSERT_EQ(form->BasePage()->WheelAngle(), 90);
+    EXPECT_NE(picture->Bitmap(), picture->SrcDark());
+
+    // A theme switch shows the light wheel upright; the angle is kept.
+    form->Menu()->mMenuLightTheme->trigger();
+    EXPECT_EQ(picture->Bitmap(), picture->SrcWhite());
+    EXPECT_EQ(form->BasePage()->WheelAngle(), 90);
+
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), QPointF(100, 100));
+    QCoreApplication::sendEvent(picture, &enter);
+    EXPECT_TRUE(PumpUntil([this] { return form->StatusBar()->PanelText(2) == QStringLiteral("90\u00b0"); }));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(picture, &leave);
+    EXPECT_FALSE(form->BasePage()->timWheelAngle.isActive());
 }
 
 TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {

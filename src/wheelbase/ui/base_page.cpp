@@ -10,6 +10,7 @@
 #include "common/functions.h"
 #include "common/ui/controls.h"
 #include "profiles/ui/profile_group.h"
+#include "wheelbase/ui/wheel_picture.h"
 
 namespace dravo {
 
@@ -35,6 +36,14 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     GroupWheelAnim = new QGroupBox(QStringLiteral("Wheel"), this);
     GroupWheelAnim->setObjectName(QStringLiteral("GroupWheelAnim"));
     auto* wheel = new QVBoxLayout(GroupWheelAnim);
+    DstImg = new TWheelPicture(GroupWheelAnim);
+    ShowAngleDescription();
+    wheel->addWidget(DstImg, 0, Qt::AlignHCenter);
+    timWheelAngle.setInterval(500);
+    connect(DstImg, &TWheelPicture::MouseEntered, &timWheelAngle, qOverload<>(&QTimer::start));
+    connect(DstImg, &TWheelPicture::MouseLeft, &timWheelAngle, &QTimer::stop);
+    connect(&timWheelAngle, &QTimer::timeout, this,
+            [this] { emit WheelAngleHover(QStringLiteral("%1\u00b0").arg(FPrevWheelPos)); });
     chkAnimate = ui::MakeCheckBox(GroupWheelAnim, "chkAnimate", QStringLiteral("Enable animation"));
     connect(chkAnimate, &QCheckBox::clicked, this, [this](bool on) {
         animated_ = on;
@@ -82,6 +91,29 @@ void TBasePage::ShowWheelPosition(int32_t x) {
     const int angle = MapRange(x, -100000, 100000, range / 2, -(range / 2));
     if (angle == FPrevWheelPos) return;
     FPrevWheelPos = angle;
+    ShowAngleDescription();
+    DrawThemeWheel(angle);
+}
+
+void TBasePage::SetTheme(int active) {
+    theme_ = active;
+    DrawThemeWheel(0);
+}
+
+void TBasePage::DrawThemeWheel(int angle) {
+    if (theme_ == 0) DstImg->DrawWheel(DstImg->SrcDark(), static_cast<float>(angle));
+    else if (theme_ == 1) DstImg->DrawWheel(DstImg->SrcWhite(), static_cast<float>(angle));
+}
+
+void TBasePage::ShowAngleDescription() {
+    DstImg->setAccessibleDescription(QStringLiteral("%1\u00b0").arg(FPrevWheelPos));
+}
+
+void TBasePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    DrawThemeWheel(FPrevWheelPos);
 }
 
 }  // namespace dravo

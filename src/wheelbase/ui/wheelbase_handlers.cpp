@@ -28,6 +28,7 @@ void TMainForm::ConnectWheelBase() {
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
     });
+    connect(TabBase, &TBasePage::WheelAngleHover, this, [this](const QString& text) { statusBar_->SetPanelText(2, text); });
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
     connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
     connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
