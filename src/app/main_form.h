@@ -131,6 +131,8 @@ private:
     void CreateTimers();
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
+    // The wheel base's lamp in the status bar (and, with it, whether the pages' values are live).
+    void ShowWheelBaseConnection(bool connected);
     void ConnectShifter();
     void ConnectProfiles();
     void AppLogWrite(int level, const QString& msg);

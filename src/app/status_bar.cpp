@@ -26,7 +26,9 @@ TStatusBar::TStatusBar(QWidget* parent)
 QString TStatusBar::ConnectionText() const {
     // The icon panels' state in words, for those who cannot see the icons.
     const auto state = [this](int panel) {
-        return texts_[panel] == QLatin1String("Connected") ? QStringLiteral("connected") : QStringLiteral("not connected");
+        if (texts_[panel] == QLatin1String("Connected")) return QStringLiteral("connected");
+        if (texts_[panel] == QLatin1String("Restarting")) return QStringLiteral("restarting");
+        return QStringLiteral("not connected");
     };
     return QStringLiteral("Wheel base: ") + state(3) + QStringLiteral(", Shifter: ") + state(5) +
            QStringLiteral(", Pedal: ") + state(7) + QStringLiteral(", Firmware: ") + texts_[9];
@@ -94,13 +96,17 @@ void TStatusBar::StatusBarDrawPanel(QPainter& p, int panel, const QRect& rect) {
     const double ppi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     const QPoint off = IconOffset(widths_[panel], height(), ppi);
     const bool connected = texts_[panel] == QLatin1String("Connected");
-    // A round lamp: green when connected, red when not (the icon spans at most 16 px).
+    const bool restarting = texts_[panel] == QLatin1String("Restarting");
+    // A round lamp: green when connected, amber while restarting, red when not (the icon spans
+    // at most 16 px).
     const int size = std::min({16, rect.width() - 2, rect.height() - 4});
     const QRectF lamp(rect.left() + std::max(0, std::min(off.x(), rect.width() - size)) + 0.5,
                       rect.top() + std::max(2, (rect.height() - size) / 2) + 0.5, size - 1, size - 1);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient g(lamp.center() - QPointF(size / 5.0, size / 5.0), size);
-    const QColor base = connected ? QColor(0x2e, 0xcc, 0x40) : QColor(0xe0, 0x3c, 0x31);
+    const QColor base = connected    ? QColor(0x2e, 0xcc, 0x40)
+                        : restarting ? QColor(0xf0, 0xa8, 0x20)
+                                     : QColor(0xe0, 0x3c, 0x31);
     g.setColorAt(0, base.lighter(160));
     g.setColorAt(1, base.darker(130));
     p.setBrush(g);

@@ -26,6 +26,13 @@ WheelBaseLink::WheelBaseLink(HidController& hid, Timing timing, QObject* parent)
     timerSaveTimeout_.setInterval(timing.saveTimeoutMs);
     connect(&timerSaveDelay_, &QTimer::timeout, this, &WheelBaseLink::timerSaveDelayTimer);
     connect(&timerSaveTimeout_, &QTimer::timeout, this, &WheelBaseLink::timerSaveTimeoutTimer);
+    timerRestartBound_.setSingleShot(true);
+    timerRestartBound_.setInterval(timing.restartBoundMs);
+    connect(&timerRestartBound_, &QTimer::timeout, this, [this] {
+        if (!restarting_) return;
+        emit SysLog(2, QStringLiteral("The wheel base has not come back after its restart."));
+        SetRestarting(false);
+    });
 }
 
 void WheelBaseLink::SetClosing(bool on) {
@@ -34,6 +41,7 @@ void WheelBaseLink::SetClosing(bool on) {
     restartPending_ = false;
     timerSaveDelay_.stop();
     timerSaveTimeout_.stop();
+    timerRestartBound_.stop();
 }
 
 bool WheelBaseLink::IsCommandInterface(const HidDevice& dev) {
@@ -50,6 +58,7 @@ void WheelBaseLink::Arrival(const HidDeviceRef& dev) {
         // The interface that arrived is the one taken, so the two roles never swap.
         if (!hid_.CheckOut(current_, dev)) return;
         found_ = true;
+        SetRestarting(false);
         emit SysLog(1, QStringLiteral("Wheel connected."));
         emit Notice(QStringLiteral("Wheel connected"));
         RequestFirmwareVersion();
@@ -159,9 +168,30 @@ void WheelBaseLink::SendAck(const HidDeviceRef& dev, uint8_t requestId) {
     }
 }
 
-void WheelBaseLink::SendRestart() {
-    const CommandBytes c = BuildCommand(slot_, CmdRestart, 0, 0, 0);
-    Send(current_, c.bytes, QStringLiteral("Restart"), c.length, false);
+void WheelBaseLink::SendMotion(uint8_t code, const QString& identifier, std::function<void()> onSent) {
+    const CommandBytes c = BuildCommand(slot_, code, 0, 0, 0);
+    Send(current_, c.bytes, identifier, c.length, false, std::move(onSent));
+}
+
+void WheelBaseLink::SendRestart() { SendMotion(CmdRestart, QStringLiteral("Restart")); }
+void WheelBaseLink::SendCenterize() { SendMotion(CmdCentre, QStringLiteral("Centerize")); }
+void WheelBaseLink::SendCalibrate() { SendMotion(CmdCalibrate, QStringLiteral("Calibrate")); }
+
+void WheelBaseLink::RestartAfterSave() {
+    SetHardwareSaveRunning(false);
+    // The device is gone for a moment once it took the restart; until it is back it is restarting.
+    SendMotion(CmdRestart, QStringLiteral("Restart"), [this] {
+        if (closing_) return;
+        SetRestarting(true);
+        timerRestartBound_.start();
+    });
+}
+
+void WheelBaseLink::SetRestarting(bool restarting) {
+    if (!restarting) timerRestartBound_.stop();
+    if (restarting_ == restarting) return;
+    restarting_ = restarting;
+    emit RestartingChanged(restarting);
 }
 
 void WheelBaseLink::RequestFirmwareVersion() {
@@ -198,6 +228,18 @@ void WheelBaseLink::SendUserEffectConfig(const TUserEffectConfig& config) {
     const auto payload = config.encode();
     const CommandBytes c = BuildWrite(slot_, TUserEffectConfig::kDataType, TUserEffectConfig::kObject, payload);
     Send(current_, c.bytes, QStringLiteral("User effect"), c.length, false);
+}
+
+void WheelBaseLink::SendJoystickConfig(const TJoystickConfig& config) {
+    const auto payload = config.encode();
+    const CommandBytes c = BuildWrite(slot_, TJoystickConfig::kDataType, TJoystickConfig::kObject, payload);
+    Send(current_, c.bytes, QStringLiteral("Joystick"), c.length, false);
+}
+
+void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) {
+    const auto payload = config.encode();
+    const CommandBytes c = BuildWrite(slot_, TMotorConfig::kDataType, TMotorConfig::kObject, payload);
+    Send(current_, c.bytes, QStringLiteral("Motor"), c.length, false);
 }
 
 bool WheelBaseLink::LoadProfile(uint8_t slot) {
@@ -246,8 +288,7 @@ void WheelBaseLink::timerSaveDelayTimer() {
     if (!restartPending_) return;
     restartPending_ = false;
     if (closing_) return;
-    SendRestart();
-    SetHardwareSaveRunning(false);
+    RestartAfterSave();
 }
 
 void WheelBaseLink::timerSaveTimeoutTimer() {
@@ -286,8 +327,7 @@ void WheelBaseLink::HandleWheelBaseReport(const HidDeviceRef&, quint8 reportId, 
     // is deferred to the save-delay tick rather than waited for. With no save started since the
     // program began there is no delay to wait for, and no restart.
     if (saveDelayElapsed_) {
-        SendRestart();
-        SetHardwareSaveRunning(false);
+        RestartAfterSave();
     } else if (saveStartedSinceStart_) {
         restartPending_ = true;
     }

@@ -23,6 +23,7 @@ public:
     struct Timing {
         int saveDelayMs = 3000;    // a restart never comes earlier than this after a save started
         int saveTimeoutMs = 5000;  // a hardware save without an answer ends after this
+        int restartBoundMs = 20000;  // a restarting wheel base not back by then is reported
     };
 
     WheelBaseLink(HidController& hid, Timing timing, QObject* parent = nullptr);
@@ -51,6 +52,10 @@ public:
     bool HardwareSaveRunning() const { return hardwareSaveRunning_; }
     // True while a restart waits for the save delay after a save answer.
     bool RestartPending() const { return restartPending_; }
+    // From the moment the device took the restart that ends a hardware save until it is back
+    // (or the restart bound passed).
+    bool Restarting() const { return restarting_; }
+    QTimer& RestartBoundTimer() { return timerRestartBound_; }
     QTimer& SaveDelayTimer() { return timerSaveDelay_; }
     QTimer& SaveTimeoutTimer() { return timerSaveTimeout_; }
 
@@ -74,12 +79,18 @@ public:
     // Acknowledges a response and moves a running profile load on.
     void SendAck(const HidDeviceRef& dev, uint8_t requestId);
     void SendRestart();
+    // The two motion commands: centring makes the current position the centre; calibration
+    // drives the wheel to find its reference and limits (the caller asks the user first).
+    void SendCenterize();
+    void SendCalibrate();
     void RequestFirmwareVersion();
     void RequestJoystickConfig();
     void RequestMotorConfig();
     void RequestProfileRecords(uint8_t slot);
     void SendWheelBaseConfig(const TWheelBaseConfig& config);
     void SendUserEffectConfig(const TUserEffectConfig& config);
+    void SendJoystickConfig(const TJoystickConfig& config);
+    void SendMotorConfig(const TMotorConfig& config);
     // The profile "Load" command: loads the slot into the device and reads its records back;
     // once all three have arrived, ApplyRequested is raised once. False when nothing was sent,
     // and then no load is in progress.
@@ -113,6 +124,7 @@ signals:
     // A profile load has read all three records: the controls now hold them and are written back.
     void ApplyRequested();
     void HardwareSaveRunningChanged(bool running);
+    void RestartingChanged(bool restarting);
 
     void WheelBaseConfigReceived(const dravo::TWheelBaseConfig& config);
     void UserEffectConfigReceived(const dravo::TUserEffectConfig& config);
@@ -128,6 +140,9 @@ signals:
 
 private:
     void SetHardwareSaveRunning(bool running);
+    void SetRestarting(bool restarting);
+    void RestartAfterSave();
+    void SendMotion(uint8_t code, const QString& identifier, std::function<void()> onSent = {});
     void EndProfileLoad();
     void Disconnected();
     template <typename Record>
@@ -150,6 +165,8 @@ private:
     bool restartPending_ = false;
     QTimer timerSaveDelay_;
     QTimer timerSaveTimeout_;
+    bool restarting_ = false;
+    QTimer timerRestartBound_;
 };
 
 }  // namespace dravo

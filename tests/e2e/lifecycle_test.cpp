@@ -157,10 +157,6 @@ TEST_F(LifecycleTest, TheWheelPictureFollowsTheThemeAndShowsItsAngleInTheStatusB
 }
 
 TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {
-    struct Recorder : Prompts {
-        QStringList texts;
-        void Information(QWidget*, const QString& title, const QString& text) override { texts << title + QLatin1Char('|') + text; }
-    } prompts;
     MainFormOptions o;
     o.settingsFile = SettingsPath();
     o.logsDir = LogsDir();
@@ -169,7 +165,7 @@ TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {
     form->show();
     Pump();
     form->Menu()->mSubmenuHelp->trigger();
-    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Dravo Configuration v2.1.0.2|Not implemented")});
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Dravo Configuration v2.1.0.2|Not implemented")});
 }
 
 TEST_F(LifecycleTest, AnUnknownThemeLeavesTheSkinAndTheMenuAlone) {

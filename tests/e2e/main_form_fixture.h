@@ -17,6 +17,7 @@
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
 #include "e2e/fake_backend.h"
+#include "e2e/scripted_prompts.h"
 #include "log/app_logger.h"
 
 namespace dravo::test {
@@ -53,6 +54,7 @@ protected:
         o.settingsFile = SettingsPath();
         o.logsDir = LogsDir();
         o.showLogWindow = logWindow;
+        o.prompts = &prompts;
         form = std::make_unique<TMainForm>(std::move(backend), o);
         if (show) {
             form->show();
@@ -81,6 +83,7 @@ protected:
         return QString::fromUtf8(f.readAll());
     }
 
+    ScriptedPrompts prompts;  // declared before the window, which may ask until it is gone
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
 };

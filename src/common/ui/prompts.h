@@ -8,15 +8,20 @@ namespace dravo {
 
 class Prompts {
 public:
+    enum class Answer { Yes, No, Cancel };
+
     virtual ~Prompts() = default;
     // A message with an OK button.
     virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
+    virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // The real boxes.
 class MessageBoxPrompts final : public Prompts {
 public:
     void Information(QWidget* parent, const QString& title, const QString& text) override;
+    Answer Warning(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 }  // namespace dravo

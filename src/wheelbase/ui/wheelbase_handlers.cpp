@@ -12,8 +12,10 @@ namespace dravo {
 void TMainForm::ConnectWheelBase() {
     WheelBaseLink* link = wheelBase_.get();
     ConnectLogOf(*link);
-    connect(link, &WheelBaseLink::ConnectionChanged, this, [this](bool connected) {
-        statusBar_->SetPanelText(3, connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    connect(link, &WheelBaseLink::ConnectionChanged, this, &TMainForm::ShowWheelBaseConnection);
+    connect(link, &WheelBaseLink::RestartingChanged, this, [this](bool restarting) {
+        if (restarting) SetAppStatus(1, QStringLiteral("The wheel base is restarting..."));
+        ShowWheelBaseConnection(wheelBase_->Connected());
     });
     connect(link, &WheelBaseLink::ApplyRequested, this, &TMainForm::btnApplyClick);
     connect(link, &WheelBaseLink::WheelBaseConfigReceived, TabBase, &TBasePage::ShowWheelBaseConfig);
@@ -35,6 +37,13 @@ void TMainForm::ConnectWheelBase() {
         wheelBase_->SetLogRecords(on);
         Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
     });
+}
+
+void TMainForm::ShowWheelBaseConnection(bool connected) {
+    const bool restarting = !connected && wheelBase_->Restarting();
+    statusBar_->SetPanelText(3, connected    ? QStringLiteral("Connected")
+                                : restarting ? QStringLiteral("Restarting")
+                                             : QStringLiteral("Disconnected"));
 }
 
 void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }

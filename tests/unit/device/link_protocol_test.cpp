@@ -38,6 +38,8 @@ TEST_F(LinkProtocolTest, EveryCommandIsWrittenAsOneZeroPaddedReport) {
         {"Save-9", [](WheelBaseLink& l) { l.Save(l.CurrentWheelBase(), 9, 253); }, {{20, 9, 9, 3, 7, 253, 255, 0, 0}}},
         {"Ack", [](WheelBaseLink& l) { l.SendAck(l.CurrentWheelBase(), 227); }, {{20, 9, 6, 144, 144, 227, 144, 0, 0}}},
         {"Restart", [](WheelBaseLink& l) { l.SendRestart(); }, {{20, 9, 6, 255, 0, 0, 0, 0, 0}}},
+        {"Centerize", [](WheelBaseLink& l) { l.SendCenterize(); }, {{20, 9, 6, 5, 0, 0, 0, 0, 0}}},
+        {"Calibrate", [](WheelBaseLink& l) { l.SendCalibrate(); }, {{20, 9, 6, 6, 0, 0, 0, 0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,11 +80,38 @@ TEST_F(LinkProtocolTest, WritesCarryTheRecordAndTheCheckByteOfItsFirstByte) {
     EXPECT_EQ(u.mid(37), QByteArray(27, '\0'));
 }
 
+TEST_F(LinkProtocolTest, HardwareWritesCarryTheirRecordInTheLinksSlot) {
+    wheel->SetSlot(8);
+    TJoystickConfig joystick;
+    joystick.xAxisMin = -70000;
+    joystick.ryAxisMax = 100000;
+    wheel->SendJoystickConfig(joystick);
+    TMotorConfig motor;
+    motor.controller = 5;
+    motor.pwmPeriod = 1249;
+    wheel->SendMotorConfig(motor);
+    Settle();
+
+    const auto writes = fake->writesTo(QStringLiteral("wheel-cmd"));
+    ASSERT_EQ(writes.size(), 2);
+    const auto j = joystick.encode();
+    EXPECT_EQ(Head(writes[0], 8), (std::vector<int>{20, 57, 8, 1, 1, 0, 1, 48}));
+    EXPECT_EQ(writes[0].mid(8, 48), QByteArray(reinterpret_cast<const char*>(j.data()), 48));
+    EXPECT_EQ(static_cast<uint8_t>(writes[0][56]), j[0] ^ kCheckByteKey);
+    const auto m = motor.encode();
+    EXPECT_EQ(Head(writes[1], 8), (std::vector<int>{20, 42, 8, 1, 2, 0, 2, 33}));
+    EXPECT_EQ(writes[1].mid(8, 33), QByteArray(reinterpret_cast<const char*>(m.data()), 33));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("S1 [Joystick]Data successfully sent (57) bytes"),
+                                  QStringLiteral("S1 [Motor]Data successfully sent (42) bytes")}));
+}
+
 TEST_F(LinkProtocolTest, WritesAndAcknowledgementsUseTheLinksSlot) {
     for (uint8_t slot : {6, 8, 10}) {
         wheel->SetSlot(slot);
         fake->writes.clear();
         wheel->SendRestart();
+        wheel->SendCenterize();
+        wheel->SendCalibrate();
         wheel->SendAck(wheel->CurrentWheelBase(), 227);
         wheel->SendWheelBaseConfig({});
         for (const auto& w : fake->writesTo(QStringLiteral("wheel-cmd"))) EXPECT_EQ(static_cast<uint8_t>(w[2]), slot);

@@ -237,7 +237,9 @@ TEST_F(WheelBaseLinkTest, TheResponseFilter) {
         fake->respond(c.device, DtWheelBaseConfig, c.requestId, Payload(config), c.offset);
         Settle();
         EXPECT_EQ(configs.count(), c.decoded);
-        if (c.decoded) EXPECT_EQ(configs[0][0].value<TWheelBaseConfig>().maxForce, 77);
+        if (c.decoded) {
+            EXPECT_EQ(configs[0][0].value<TWheelBaseConfig>().maxForce, 77);
+        }
         EXPECT_EQ(AcksOf(c.requestId), c.acks);
         // A second answer after the acknowledgement is dropped.
         fake->respond(c.device, DtWheelBaseConfig, c.requestId, Payload(config), c.offset);
@@ -396,6 +398,52 @@ TEST_F(SaveSupervisionTest, ClosingDropsAPendingRestart) {
     wheel->timerSaveDelayTimer();
     Settle();
     EXPECT_EQ(Restarts(), 0);
+}
+
+// The restart that ends a save takes the device away for a moment: the link says it is restarting
+// from the moment the device took the restart until it is back, or until the bound passes.
+TEST_F(SaveSupervisionTest, TheDeviceIsRestartingFromTheRestartUntilItIsBack) {
+    ConnectWheel();
+    QSignalSpy restarting(wheel.get(), &WheelBaseLink::RestartingChanged);
+    wheel->HardwareSave();
+    Settle();
+    wheel->timerSaveDelayTimer();
+    AnswerSave();
+    ASSERT_EQ(Restarts(), 1);
+    EXPECT_TRUE(wheel->Restarting());
+    EXPECT_TRUE(wheel->RestartBoundTimer().isActive());
+
+    fake->unplug(QStringLiteral("wheel-cmd"));
+    Settle();
+    EXPECT_TRUE(wheel->Restarting());  // gone, as a restart does
+    fake->plug(FakeBackend::WheelCommand());
+    Settle();
+    EXPECT_FALSE(wheel->Restarting());
+    EXPECT_FALSE(wheel->RestartBoundTimer().isActive());
+    ASSERT_EQ(restarting.count(), 2);
+
+    // A device that never comes back: the bound ends the state and says so.
+    wheel->HardwareSave();
+    Settle();
+    wheel->timerSaveDelayTimer();
+    AnswerSave();
+    ASSERT_TRUE(wheel->Restarting());
+    lines.clear();
+    wheel->RestartBoundTimer().setInterval(1);
+    ASSERT_TRUE(simtest::WaitUntil([&] { return !wheel->Restarting(); }));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("L2 The wheel base has not come back after its restart.")});
+}
+
+TEST_F(SaveSupervisionTest, ARestartTheDeviceRefusedIsNoRestart) {
+    ConnectWheel();
+    wheel->HardwareSave();
+    Settle();
+    wheel->timerSaveDelayTimer();
+    fake->refuseWrites = true;
+    fake->respond(QStringLiteral("wheel-cmd"), 7, RqLoadOrHardwareSave);
+    Settle();
+    EXPECT_FALSE(wheel->Restarting());
+    EXPECT_FALSE(wheel->HardwareSaveRunning());
 }
 
 // Coarse timers fire up to 5 % off: 150 ms either side of the 3 s delay, which would let a

@@ -1,0 +1,25 @@
+#pragma once
+// Prompts that answer from a script and remember what they were asked; no box is ever shown.
+#include <QStringList>
+#include <deque>
+
+#include "common/ui/prompts.h"
+
+namespace dravo::test {
+
+struct ScriptedPrompts : Prompts {
+    QStringList asked;                 // "title|text" of every box, in order
+    std::deque<Answer> answers;        // the next answers; Cancel once they run out
+    void Information(QWidget*, const QString& title, const QString& text) override {
+        asked << title + QLatin1Char('|') + text;
+    }
+    Answer Warning(QWidget*, const QString& title, const QString& text) override {
+        asked << title + QLatin1Char('|') + text;
+        if (answers.empty()) return Answer::Cancel;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+}  // namespace dravo::test
