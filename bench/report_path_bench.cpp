@@ -13,6 +13,12 @@
 //   ReportPath/Mix/LogOn/ProcessCPU
 //                               the log-on mix with the CPU time of the whole process, so the
 //                               log writer thread's share is counted too
+//   JoystickStream/AnimatedWheel
+//                               joystick reports only, the wheel animation on and the Base page
+//                               showing; the wheel sweeps lock to lock and back every 2,000
+//                               reports (two seconds at 1 kHz), so nearly every report turns the
+//                               picture by a degree; the event loop runs after every report, so
+//                               the repaints the reports cause are part of the cost
 //
 // Time is the CPU time of the thread that runs the path (the user-interface thread), so one
 // iteration's time is the cost of one report on one core. Counters:
@@ -38,6 +44,7 @@
 #include "device/hid/hid_backend.h"
 #include "device/protocol.h"
 #include "log/app_logger.h"
+#include "wheelbase/ui/base_page.h"
 #include "wheelbase/records.h"
 
 namespace dravo::bench {
@@ -301,6 +308,46 @@ void BM_ReportPath(benchmark::State& state, Kind kind, bool logToFile) {
         benchmark::Counter(reports / kCheckRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The joystick stream of a wheel being turned quickly, at 1 kHz, while the animated wheel shows.
+void BM_JoystickStreamAnimated(benchmark::State& state) {
+    Rig& rig = Rig::Get();
+    if (!rig.Error().empty()) {
+        state.SkipWithError(rig.Error().c_str());
+        return;
+    }
+    TMainForm& form = rig.Form();
+    TBasePage* page = form.BasePage();
+    if (!page->isVisible()) {
+        state.SkipWithError("the Base page is not visible");
+        return;
+    }
+    constexpr int kSweep = 2000;
+    std::vector<Report> ring;
+    ring.reserve(kSweep);
+    for (int i = 0; i < kSweep; ++i) {
+        TJoystickReport r;
+        r.X = static_cast<int32_t>(100000.0 * std::sin(2.0 * M_PI * i / kSweep));
+        ring.push_back({protocol::kJoystickReportId, Padded(r.encode())});
+    }
+    page->SetAnimated(true);
+    BenchBackend& backend = rig.Backend();
+    size_t next = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        const int before = page->WheelAngle();
+        backend.Feed(ring[next].reportId, ring[next].data);
+        if (page->WheelAngle() != before) ++turns;
+        QCoreApplication::processEvents();  // the repaint the report asked for
+        if (++next == ring.size()) next = 0;
+    }
+    page->SetAnimated(false);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["redraws/report"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
+    state.counters["cpu/s@1k"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 struct Variant {
     const char* name;
     Kind kind;
@@ -323,6 +370,7 @@ int RegisterAll() {
             benchmark::RegisterBenchmark(Name(v, logToFile).c_str(), BM_ReportPath, v.kind, logToFile);
     benchmark::RegisterBenchmark((Name(kVariants[0], true) + "/ProcessCPU").c_str(), BM_ReportPath, Kind::Mix, true)
         ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("JoystickStream/AnimatedWheel", BM_JoystickStreamAnimated);
     return 0;
 }
 
@@ -347,6 +395,14 @@ void PrintSummary(const Runs& runs) {
     }
     std::printf("  goal for reference: at least 50,000 reports/s on one core; "
                 "8,000 reports/s under a sixth of a core (0.1667)\n");
+    if (const auto* run = FindRun(runs, "JoystickStream/AnimatedWheel")) {
+        const double us = 1e6 * run->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run->time_unit);
+        const auto redraws = run->counters.find("redraws/report");
+        std::printf("Joystick stream, animated wheel on the Base page (report, angle, redraw, repaint):\n"
+                    "  %.2f us per report, %.2f redraws per report; at 1 kHz %.2f %% of one core "
+                    "(goal: under 50 us per report, 5 %%)\n",
+                    us, redraws == run->counters.end() ? 0.0 : static_cast<double>(redraws->second), us / 10.0);
+    }
 }
 
 [[maybe_unused]] const int registered = RegisterAll();

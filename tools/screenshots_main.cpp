@@ -1,0 +1,87 @@
+// dravo-screenshots: pictures of the wheel base pages for the documentation. Runs the main
+// window on the simulated devices (in a temporary settings and logs folder, so the user's own
+// settings are never touched), shows each page in each skin while the simulated wheel moves,
+// and saves the window's picture as <folder>/<page>-<skin>.png.
+//
+//   dravo-screenshots [folder]   (default docs/screenshots; run it on a display, e.g. Xvfb)
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/main_form.h"
+#include "simulated_bus.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/debug_page.h"
+#include "wheelbase/ui/hardware_page.h"
+
+namespace {
+
+void Pump(int ms) {
+    QDeadlineTimer deadline(ms);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!deadline.hasExpired());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("DravoWheelConfig"));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(folder));
+        return 1;
+    }
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        std::fputs("no temporary folder\n", stderr);
+        return 1;
+    }
+    // The wheel animation on, as a user who wants to see the wheel would have it.
+    {
+        QFile ini(work.filePath(QStringLiteral("DravoWheelConfig.ini")));
+        if (ini.open(QIODevice::WriteOnly)) ini.write("[General]\nAnimatedWheel=1\n");
+    }
+    dravo::MainFormOptions options;
+    options.settingsFile = work.filePath(QStringLiteral("DravoWheelConfig.ini"));
+    options.logsDir = work.filePath(QStringLiteral("logs"));
+    options.showLogWindow = false;
+    auto bus = std::make_unique<dravo::sim::SimulatedBus>();
+    dravo::TMainForm form(std::move(bus), options);
+    form.resize(1100, 760);
+    form.show();
+    Pump(2500);  // the devices arrive, the profile is read and applied
+    if (!form.WheelBase().Connected()) {
+        std::fputs("the simulated wheel base did not connect\n", stderr);
+        return 1;
+    }
+    form.mMenuWindowDebugClick();  // the Debug page is hidden until asked for
+
+    struct Page {
+        const char* name;
+        QWidget* widget;
+    };
+    const Page pages[] = {{"base", form.BasePage()}, {"hardware", form.HardwarePage()}, {"debug", form.DebugPage()}};
+    const char* skins[] = {"dark", "light"};
+    int saved = 0;
+    for (int skin = 0; skin < 2; ++skin) {
+        form.ApplyTheme(skin, false);
+        for (const Page& page : pages) {
+            form.PageControl()->setCurrentWidget(page.widget);
+            Pump(1500);  // the page reads its values; the wheel and the telemetry move
+            const QString path = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(page.name), QLatin1String(skins[skin]));
+            if (!form.grab().save(path)) {
+                std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+                return 1;
+            }
+            std::printf("saved %s\n", qPrintable(path));
+            ++saved;
+        }
+    }
+    return saved == 6 ? 0 : 1;
+}
