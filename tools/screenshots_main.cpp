@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "app/main_form.h"
+#include "app/simulation_menu.h"
 #include "simulated_bus.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
@@ -51,8 +53,10 @@ int main(int argc, char* argv[]) {
     options.settingsFile = work.filePath(QStringLiteral("DravoWheelConfig.ini"));
     options.logsDir = work.filePath(QStringLiteral("logs"));
     options.showLogWindow = false;
-    auto bus = std::make_unique<dravo::sim::SimulatedBus>();
-    dravo::TMainForm form(std::move(bus), options);
+    auto owned = std::make_unique<dravo::sim::SimulatedBus>();
+    dravo::sim::SimulatedBus& bus = *owned;
+    dravo::TMainForm form(std::move(owned), options);
+    dravo::AddSimulationMenu(form, bus);  // the simulated wheel base and shifter, as --simulate has them
     form.resize(1100, 760);
     form.show();
     Pump(2500);  // the devices arrive, the profile is read and applied
