@@ -51,12 +51,15 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
                                   QStringLiteral("Wheel base not connected: the values shown are not live."));
     lblStale->setAccessibleName(lblStale->text());
     lblStale->setWordWrap(true);
+    QSizePolicy keepPlace = lblStale->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);  // the page does not jump when it comes and goes
+    lblStale->setSizePolicy(keepPlace);
     lblStale->setVisible(false);
-    grid->addWidget(lblStale, 3, 2);
+    grid->addWidget(lblStale, 4, 0, 1, 2);
 
     btnApply = ui::MakeButton(this, "btnApply", QStringLiteral("Apply"));
     connect(btnApply, &QPushButton::clicked, this, &TBasePage::ApplyClicked);
-    grid->addWidget(btnApply, 4, 0, 1, 3, Qt::AlignRight);
+    grid->addWidget(btnApply, 4, 2, Qt::AlignRight);
 
     profiles_ = new TProfileGroup(this);
     grid->addWidget(profiles_, 5, 0, 1, 3);
@@ -210,6 +213,7 @@ QGroupBox* TBasePage::MakeFilterGroup() {
         const int row = rows->rowCount();
         rows->addWidget(ui::MakeBuddyLabel(GroupFilter, caption, e), row, 0);
         rows->addWidget(e, row, 1);
+        e->installEventFilter(this);
         return e;
     };
     edtQFactor = addEdit("edtQFactor", QStringLiteral("Q Factor"), QStringLiteral("0.7071"));

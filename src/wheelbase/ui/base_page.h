@@ -172,6 +172,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Up and Down step the Q factor and peak gain edits by 1 while they hold a number.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Page construction, one group each.

@@ -1,5 +1,6 @@
 // The Base page's values: records into controls and back, and the value balloon of the sliders.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -152,6 +153,20 @@ TUserEffectConfig TBasePage::BuildUserEffectConfig() const {
     c.enableFriction = GroupUserFriction->isChecked();
     c.enableSpring = GroupUserSpring->isChecked();
     return c;
+}
+
+bool TBasePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == edtQFactor || watched == edtPeakGain)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            // A text that is not a number stays as it is, for Apply to report.
+            if (const std::optional<float> value = ParseDecimal(edit->text()))
+                edit->setText(FormatDecimal(*value + (key == Qt::Key_Up ? 1.0f : -1.0f)));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace {

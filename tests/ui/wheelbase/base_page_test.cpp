@@ -245,6 +245,15 @@ TEST(BasePage, TheDecimalEditsFollowTheLocaleAndRefuseTextThatIsNotANumber) {
     EXPECT_EQ(page.edtQFactor->text(), QStringLiteral("0,7071"));
     EXPECT_EQ(page.edtPeakGain->text(), QStringLiteral("12345,5000"));
     EXPECT_EQ(page.BuildWheelBaseConfig()->peakGain, 12345.5f);
+
+    // Up and Down step a number by 1 and leave other text alone.
+    QTest::keyClick(page.edtQFactor, Qt::Key_Up);
+    EXPECT_EQ(page.edtQFactor->text(), QStringLiteral("1,7071"));
+    QTest::keyClick(page.edtPeakGain, Qt::Key_Down);
+    EXPECT_EQ(page.edtPeakGain->text(), QStringLiteral("12344,5000"));
+    page.edtQFactor->setText(QStringLiteral("abc"));
+    QTest::keyClick(page.edtQFactor, Qt::Key_Down);
+    EXPECT_EQ(page.edtQFactor->text(), QStringLiteral("abc"));
 }
 
 TEST(BasePage, AUserEffectGroupEnablesItsSlidersExactlyWhileChecked) {
