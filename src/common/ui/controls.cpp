@@ -24,6 +24,18 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& caption, 
     return c;
 }
 
+QSlider* MakeTrackBar(QWidget* parent, const char* name, int min, int max, int value, const QString& accessibleName) {
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(min, max);
+    s->setSingleStep(1);
+    s->setPageStep(qMax(1, (max - min) / 10));
+    s->setValue(value);
+    s->setFocusPolicy(Qt::StrongFocus);
+    if (!accessibleName.isEmpty()) s->setAccessibleName(accessibleName);
+    return s;
+}
+
 QLabel* MakeBuddyLabel(QWidget* parent, const QString& caption, QWidget* buddy) {
     auto* l = new QLabel(caption, parent);
     l->setBuddy(buddy);

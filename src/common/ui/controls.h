@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QString>
 
 namespace dravo::ui {
@@ -15,6 +16,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
 // A drop-down list; its caption label (if any) is made its buddy and names it.
 QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items = {});
+// A horizontal track bar min..max at `value`, line step 1 and a page step of a tenth of its
+// range. It shows no tool tip of its own. `accessibleName` names it for assistive technology;
+// left empty, the caption label made with MakeBuddyLabel names it.
+QSlider* MakeTrackBar(QWidget* parent, const char* name, int min, int max, int value,
+                      const QString& accessibleName = QString());
 // A caption label that names `buddy` for assistive technology.
 QLabel* MakeBuddyLabel(QWidget* parent, const QString& caption, QWidget* buddy);
 // A value label: its accessible name is its caption, its text the value.

@@ -1,40 +1,276 @@
 #include "wheelbase/ui/base_page.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "common/functions.h"
 #include "common/ui/controls.h"
+#include "common/ui/rollout_panel.h"
 #include "profiles/ui/profile_group.h"
 #include "wheelbase/ui/wheel_picture.h"
 
 namespace dravo {
 
+namespace {
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption) {
+    auto* g = new QGroupBox(caption, parent);
+    g->setObjectName(QLatin1String(name));
+    if (!caption.isEmpty()) g->setAccessibleName(caption);
+    return g;
+}
+
+QGridLayout* MakeRows(QWidget* parent) {
+    auto* rows = new QGridLayout(parent);
+    rows->setColumnStretch(1, 1);
+    return rows;
+}
+
+}  // namespace
+
 TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabBase"));
     auto* grid = new QGridLayout(this);
 
-    GroupForceSettings = new QGroupBox(QStringLiteral("Force Settings"), this);
-    GroupForceSettings->setObjectName(QStringLiteral("GroupForceSettings"));
-    auto* form = new QFormLayout(GroupForceSettings);
-    const auto addValue = [&](const char* name, const QString& caption) {
-        QLabel* value = ui::MakeValueLabel(GroupForceSettings, name, caption, QStringLiteral("-"));
-        form->addRow(ui::MakeBuddyLabel(GroupForceSettings, caption, value), value);
-        return value;
-    };
-    lblSteeringAngle = addValue("lblSteeringAngle", QStringLiteral("Steering angle"));
-    lblOverall = addValue("lblOverall", QStringLiteral("Overall gain"));
-    lblMaxForce = addValue("lblMaxForce", QStringLiteral("Max force"));
-    lblStopForce = addValue("lblStopForce", QStringLiteral("Stop force"));
-    lblUserEffects = addValue("lblUserEffects", QStringLiteral("User effects"));
-    grid->addWidget(GroupForceSettings, 0, 0);
+    grid->addWidget(MakeSteeringGroup(), 0, 0);
+    grid->addWidget(MakeGameEffectsGroup(), 1, 0);
+    grid->addWidget(MakeForceGroup(), 2, 0);
+    grid->addWidget(MakeFilterGroup(), 3, 0);
+    grid->addWidget(MakeUserEffectsGroup(), 0, 1, 4, 1);
+    grid->addWidget(MakeWheelGroup(), 0, 2, 3, 1);
 
-    GroupWheelAnim = new QGroupBox(QStringLiteral("Wheel"), this);
-    GroupWheelAnim->setObjectName(QStringLiteral("GroupWheelAnim"));
+    lblStale = ui::MakeValueLabel(this, "lblStale", QString(),
+                                  QStringLiteral("Wheel base not connected: the values shown are not live."));
+    lblStale->setAccessibleName(lblStale->text());
+    lblStale->setWordWrap(true);
+    QSizePolicy keepPlace = lblStale->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);  // the page does not jump when it comes and goes
+    lblStale->setSizePolicy(keepPlace);
+    lblStale->setVisible(false);
+    grid->addWidget(lblStale, 4, 0, 1, 2);
+
+    btnApply = ui::MakeButton(this, "btnApply", QStringLiteral("Apply"));
+    connect(btnApply, &QPushButton::clicked, this, &TBasePage::ApplyClicked);
+    grid->addWidget(btnApply, 4, 2, Qt::AlignRight);
+
+    profiles_ = new TProfileGroup(this);
+    grid->addWidget(profiles_, 5, 0, 1, 3);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    valueGroups_ = {GroupSteering, GroupGameEffects, gameEffectPanel->Content(), GroupForce, GroupFilter,
+                    GroupUserEffects, btnApply};
+
+    BalloonHint1.SetDelay(20);
+    BalloonHint1.SetHideAfter(2000);
+    // Connected once every slider holds its default, so making the page shows no balloon.
+    for (QSlider* s : trackBars_)
+        connect(s, &QSlider::valueChanged, this, [this, s] { TrackBarChange(s); });
+}
+
+QSlider* TBasePage::AddTrackBarRow(QGridLayout* rows, const char* name, const QString& caption, int min, int max,
+                                   int value, const QString& accessibleName) {
+    QWidget* parent = rows->parentWidget();
+    QSlider* s = ui::MakeTrackBar(parent, name, min, max, value, accessibleName);
+    const int row = rows->rowCount();
+    rows->addWidget(ui::MakeBuddyLabel(parent, caption, s), row, 0);
+    rows->addWidget(s, row, 1);
+    trackBars_.push_back(s);
+    return s;
+}
+
+QGroupBox* TBasePage::MakeSteeringGroup() {
+    GroupSteering = MakeGroup(this, "GroupSteering", QStringLiteral("Steering"));
+    auto* layout = new QVBoxLayout(GroupSteering);
+
+    sMaxAngle = ui::MakeTrackBar(GroupSteering, "sMaxAngle", kMinAngle, kMaxAngle, 900,
+                                 QStringLiteral("Steering range"));
+    sMaxAngle->setSingleStep(kAngleStep);
+    sMaxAngle->setPageStep(kAngleStep);
+    sMaxAngle->setTickInterval(kAngleStep);
+    sMaxAngle->setTickPosition(QSlider::TicksBelow);
+    trackBars_.push_back(sMaxAngle);
+    layout->addWidget(sMaxAngle);
+
+    auto* row = new QHBoxLayout;
+    btnDecWheel = ui::MakeButton(GroupSteering, "btnDecWheel", QStringLiteral("-"),
+                                 QStringLiteral("Decrease steering range"));
+    btnIncWheel = ui::MakeButton(GroupSteering, "btnIncWheel", QStringLiteral("+"),
+                                 QStringLiteral("Increase steering range"));
+    for (QPushButton* b : {btnDecWheel, btnIncWheel}) b->setFixedWidth(b->fontMetrics().height() * 2);
+    AngleInput = new QSpinBox(GroupSteering);
+    AngleInput->setObjectName(QStringLiteral("AngleInput"));
+    AngleInput->setAccessibleName(QStringLiteral("Steering range in degrees"));
+    AngleInput->setRange(kMinAngle, kMaxAngle);
+    AngleInput->setSingleStep(1);
+    AngleInput->setValue(900);
+    row->addWidget(btnDecWheel);
+    row->addWidget(AngleInput, 1);
+    row->addWidget(btnIncWheel);
+    layout->addLayout(row);
+
+    auto* commands = new QHBoxLayout;
+    btnCenterize = ui::MakeButton(GroupSteering, "btnCenterize", QStringLiteral("Centerize"));
+    btnCalibrate = ui::MakeButton(GroupSteering, "btnCalibrate", QStringLiteral("Calibrate"));
+    commands->addWidget(btnCenterize);
+    commands->addWidget(btnCalibrate);
+    layout->addLayout(commands);
+
+    // Press and hold: the timer steps while the button is down, and the click that the release
+    // completes adds the last step, so a short click moves exactly one step.
+    IncAngle.setInterval(100);
+    DecAngle.setInterval(100);
+    connect(&IncAngle, &QTimer::timeout, this, [this] { StepAngle(1); });
+    connect(&DecAngle, &QTimer::timeout, this, [this] { StepAngle(-1); });
+    connect(btnIncWheel, &QPushButton::pressed, &IncAngle, qOverload<>(&QTimer::start));
+    connect(btnIncWheel, &QPushButton::released, &IncAngle, &QTimer::stop);
+    connect(btnDecWheel, &QPushButton::pressed, &DecAngle, qOverload<>(&QTimer::start));
+    connect(btnDecWheel, &QPushButton::released, &DecAngle, &QTimer::stop);
+    connect(btnIncWheel, &QPushButton::clicked, this, [this] { StepAngle(1); });
+    connect(btnDecWheel, &QPushButton::clicked, this, [this] { StepAngle(-1); });
+
+    connect(AngleInput, &QSpinBox::valueChanged, sMaxAngle, &QSlider::setValue);
+    connect(btnCenterize, &QPushButton::clicked, this, &TBasePage::CenterizeClicked);
+    connect(btnCalibrate, &QPushButton::clicked, this, &TBasePage::CalibrateClicked);
+    return GroupSteering;
+}
+
+void TBasePage::StepAngle(int steps) { sMaxAngle->setValue(sMaxAngle->value() + steps * kAngleStep); }
+
+QGroupBox* TBasePage::MakeGameEffectsGroup() {
+    GroupGameEffects = MakeGroup(this, "GroupGameEffects", QString());
+    GroupGameEffects->setAccessibleName(QStringLiteral("Game Effects"));
+    auto* layout = new QVBoxLayout(GroupGameEffects);
+
+    // The roll-out panel's header lies along the top of the group; its rows open over the
+    // groups below.
+    gameEffectPanel = new ui::TRollOutPanel("gameEffectPanel", QStringLiteral("Game Effects"), this, GroupGameEffects);
+    layout->addWidget(gameEffectPanel);
+    auto* effects = MakeRows(gameEffectPanel->Content());
+    sConstantGain = AddTrackBarRow(effects, "sConstantGain", QStringLiteral("Constant Gain"), 0, 100, 100);
+    sRampGain = AddTrackBarRow(effects, "sRampGain", QStringLiteral("Ramp Gain"), 0, 100, 100);
+    sSpringGain = AddTrackBarRow(effects, "sSpringGain", QStringLiteral("Spring Gain"), 0, 100, 100);
+    sDamperGain = AddTrackBarRow(effects, "sDamperGain", QStringLiteral("Damper Gain"), 0, 100, 100);
+    sInertiaGain = AddTrackBarRow(effects, "sInertiaGain", QStringLiteral("Inertia Gain"), 0, 100, 100);
+    sFrictionGain = AddTrackBarRow(effects, "sFrictionGain", QStringLiteral("Friction Gain"), 0, 100, 100);
+    sSquareGain = AddTrackBarRow(effects, "sSquareGain", QStringLiteral("Square Gain"), 0, 100, 100);
+    sTriangleGain = AddTrackBarRow(effects, "sTriangleGain", QStringLiteral("Triangle Gain"), 0, 100, 100);
+    sSineGain = AddTrackBarRow(effects, "sSineGain", QStringLiteral("Sine Gain"), 0, 100, 100);
+    sSawtoothUpGain = AddTrackBarRow(effects, "sSawtoothUpGain", QStringLiteral("Sawtooth Up"), 0, 100, 100);
+    sSawtoothDownGain = AddTrackBarRow(effects, "sSawtoothDownGain", QStringLiteral("Sawtooth Down"), 0, 100, 100);
+
+    auto* holder = new QWidget(GroupGameEffects);
+    auto* rows = MakeRows(holder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(holder);
+    sOverall = AddTrackBarRow(rows, "sOverall", QStringLiteral("Overall"), 0, 100, 30);
+    chkEnableTelemetry = ui::MakeCheckBox(holder, "chkEnableTelemetry", QStringLiteral("Enable Telemetry"));
+    chkEnableTelemetry->setEnabled(false);
+    chkReverseForce = ui::MakeCheckBox(holder, "chkReverseForce", QStringLiteral("Reverse Force"));
+    rows->addWidget(chkEnableTelemetry, rows->rowCount(), 0, 1, 2);
+    rows->addWidget(chkReverseForce, rows->rowCount(), 0, 1, 2);
+
+    connect(gameEffectPanel, &ui::TRollOutPanel::AfterCollapse, this, [this] {
+        chkEnableTelemetry->update();
+        chkReverseForce->update();
+    });
+    return GroupGameEffects;
+}
+
+QGroupBox* TBasePage::MakeForceGroup() {
+    GroupForce = MakeGroup(this, "GroupForce", QStringLiteral("Force Settings"));
+    auto* rows = MakeRows(GroupForce);
+    sStopForce = AddTrackBarRow(rows, "sStopForce", QStringLiteral("Stop Force"), 0, 10000, 1500);
+    sMinForce = AddTrackBarRow(rows, "sMinForce", QStringLiteral("Min Force"), 0, 10000, 0);
+    sMaxForce = AddTrackBarRow(rows, "sMaxForce", QStringLiteral("Max Force"), 0, 10000, 10000);
+    return GroupForce;
+}
+
+QGroupBox* TBasePage::MakeFilterGroup() {
+    GroupFilter = MakeGroup(this, "GroupFilter", QStringLiteral("Advanced Filter"));
+    auto* rows = MakeRows(GroupFilter);
+    const int limit = kDefaultFilterLimit;
+    sOverallFilter = AddTrackBarRow(rows, "sOverallFilter", QStringLiteral("Overall"), 0, limit, 0,
+                                    QStringLiteral("Overall filter"));
+    sDamperFilter = AddTrackBarRow(rows, "sDamperFilter", QStringLiteral("Damper"), 0, limit, 200,
+                                   QStringLiteral("Damper filter"));
+    sInertiaFilter = AddTrackBarRow(rows, "sInertiaFilter", QStringLiteral("Inertia"), 0, limit, 200,
+                                    QStringLiteral("Inertia filter"));
+    sFrictionFilter = AddTrackBarRow(rows, "sFrictionFilter", QStringLiteral("Friction"), 0, limit, 200,
+                                     QStringLiteral("Friction filter"));
+    const auto addEdit = [&](const char* name, const QString& caption, const QString& text) {
+        auto* e = new QLineEdit(text, GroupFilter);
+        e->setObjectName(QLatin1String(name));
+        const int row = rows->rowCount();
+        rows->addWidget(ui::MakeBuddyLabel(GroupFilter, caption, e), row, 0);
+        rows->addWidget(e, row, 1);
+        e->installEventFilter(this);
+        return e;
+    };
+    edtQFactor = addEdit("edtQFactor", QStringLiteral("Q Factor"), QStringLiteral("0.7071"));
+    edtPeakGain = addEdit("edtPeakGain", QStringLiteral("Peak Gain"), QStringLiteral("0"));
+    // The start texts in the locale's own form.
+    TWheelBaseConfig defaults;
+    edtQFactor->setText(QLocale().toString(static_cast<double>(defaults.qFactor), 'f', 4));
+    return GroupFilter;
+}
+
+QGroupBox* TBasePage::MakeUserEffectsGroup() {
+    GroupUserEffects = MakeGroup(this, "GroupUserEffects", QStringLiteral("User Effects"));
+    auto* layout = new QVBoxLayout(GroupUserEffects);
+    const auto addSubGroup = [&](const char* name, const QString& caption, const char* forceName,
+                                 const char* gainName, QSlider** force, QSlider** gain) {
+        QGroupBox* g = MakeGroup(GroupUserEffects, name, caption);
+        g->setCheckable(true);
+        g->setChecked(true);
+        auto* rows = MakeRows(g);
+        *force = AddTrackBarRow(rows, forceName, QStringLiteral("Force"), 0, 10000, 10000, QStringLiteral("User %1 force").arg(caption.toLower()));
+        *gain = AddTrackBarRow(rows, gainName, QStringLiteral("Gain"), 0, 100, 100, QStringLiteral("User %1 gain").arg(caption.toLower()));
+        layout->addWidget(g);
+        return g;
+    };
+    GroupUserDamper = addSubGroup("GroupUserDamper", QStringLiteral("Damper"), "userDamperForce", "userDamperGain",
+                                  &userDamperForce, &userDamperGain);
+    GroupUserFriction = addSubGroup("GroupUserFriction", QStringLiteral("Friction"), "userFrictionForce",
+                                    "userFrictionGain", &userFrictionForce, &userFrictionGain);
+    GroupUserInertia = addSubGroup("GroupUserInertia", QStringLiteral("Inertia"), "userInertiaForce",
+                                   "userInertiaGain", &userInertiaForce, &userInertiaGain);
+    GroupUserSpring = addSubGroup("GroupUserSpring", QStringLiteral("Spring"), "userSpringForce", "userSpringGain",
+                                  &userSpringForce, &userSpringGain);
+    // A sub-group's force and gain are usable exactly while its box is checked, whoever
+    // checks it; a disabled group box keeps them disabled however its parent changes.
+    for (QGroupBox* g : {GroupUserDamper, GroupUserFriction, GroupUserInertia, GroupUserSpring}) {
+        connect(g, &QGroupBox::toggled, this, [g](bool on) {
+            for (QSlider* s : g->findChildren<QSlider*>(Qt::FindDirectChildrenOnly)) s->setEnabled(on);
+        });
+    }
+
+    GroupUserEffect = MakeGroup(GroupUserEffects, "GroupUserEffect", QStringLiteral("Effect"));
+    auto* rows = MakeRows(GroupUserEffect);
+    userEffectOffset = AddTrackBarRow(rows, "userEffectOffset", QStringLiteral("Offset"), 0, 10000, 0,
+                                      QStringLiteral("Effect offset"));
+    userEffectGain = AddTrackBarRow(rows, "userEffectGain", QStringLiteral("Gain"), 0, 10000, 10000,
+                                    QStringLiteral("Effect gain"));
+    userEffectSaturation = AddTrackBarRow(rows, "userEffectSaturation", QStringLiteral("Saturation"), 0, 10000,
+                                          10000, QStringLiteral("Effect saturation"));
+    userEffectCoefficient = AddTrackBarRow(rows, "userEffectCoefficient", QStringLiteral("Coefficient"), 0, 10000,
+                                           10000, QStringLiteral("Effect coefficient"));
+    layout->addWidget(GroupUserEffect);
+    layout->addStretch();
+    return GroupUserEffects;
+}
+
+QGroupBox* TBasePage::MakeWheelGroup() {
+    GroupWheelAnim = MakeGroup(this, "GroupWheelAnim", QStringLiteral("Wheel"));
     auto* wheel = new QVBoxLayout(GroupWheelAnim);
     DstImg = new TWheelPicture(GroupWheelAnim);
     ShowAngleDescription();
@@ -51,33 +287,31 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     });
     wheel->addWidget(chkAnimate);
     wheel->addStretch();
-    grid->addWidget(GroupWheelAnim, 0, 1);
-
-    profiles_ = new TProfileGroup(this);
-    grid->addWidget(profiles_, 1, 0, 1, 2);
-    grid->setRowStretch(0, 1);
+    return GroupWheelAnim;
 }
 
-void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& config) {
-    wheelBase_ = config;
-    lblSteeringAngle->setText(QStringLiteral("%1\u00b0").arg(config.steeringAngle));
-    lblOverall->setText(QStringLiteral("%1 %").arg(config.totalForceGain / 100));
-    lblMaxForce->setText(QString::number(config.maxForce));
-    lblStopForce->setText(QString::number(config.stopForce));
+void TBasePage::SetFilterLimit(int limit) {
+    for (QSlider* s : {sOverallFilter, sDamperFilter, sInertiaFilter, sFrictionFilter}) {
+        s->setMaximum(limit);
+        s->setPageStep(qMax(1, limit / 10));
+    }
 }
 
-void TBasePage::ShowUserEffectConfig(const TUserEffectConfig& config) {
-    userEffect_ = config;
-    QStringList on;
-    if (config.enableDamper) on << QStringLiteral("Damper");
-    if (config.enableInertia) on << QStringLiteral("Inertia");
-    if (config.enableFriction) on << QStringLiteral("Friction");
-    if (config.enableSpring) on << QStringLiteral("Spring");
-    lblUserEffects->setText(on.isEmpty() ? QStringLiteral("none") : on.join(QStringLiteral(", ")));
-}
+int TBasePage::FilterLimit() const { return sOverallFilter->maximum(); }
 
-TWheelBaseConfig TBasePage::BuildWheelBaseConfig() const { return wheelBase_; }
-TUserEffectConfig TBasePage::BuildUserEffectConfig() const { return userEffect_; }
+void TBasePage::SetStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    if (stale) {
+        IncAngle.stop();
+        DecAngle.stop();
+        gameEffectPanel->Collapse();
+    }
+    // Greying the containers leaves every control's own enabled state as it is, so clearing
+    // it gives back exactly what was usable before (an unchecked user effect stays off).
+    for (QWidget* w : valueGroups_) w->setEnabled(!stale);
+    lblStale->setVisible(stale);
+}
 
 void TBasePage::SetAnimated(bool on) {
     animated_ = on;
@@ -86,8 +320,7 @@ void TBasePage::SetAnimated(bool on) {
 
 void TBasePage::ShowWheelPosition(int32_t x) {
     if (!animated_) return;
-    // The steering range of the shown profile (900 degrees until one was read).
-    const int range = wheelBase_.steeringAngle > 0 ? static_cast<int>(wheelBase_.steeringAngle) : 900;
+    const int range = sMaxAngle->value();
     const int angle = MapRange(x, -100000, 100000, range / 2, -(range / 2));
     if (angle == FPrevWheelPos) return;
     FPrevWheelPos = angle;

@@ -1,36 +1,71 @@
 #pragma once
-// The Base page: the wheel base's force and effect settings of the selected profile, the wheel
-// picture's group and the profile group. It turns records into its controls and its controls into
-// fresh records, and keeps no device state.
+// The Base page: the steering range and the two motion buttons, the force and effect settings
+// of the selected profile, the wheel picture's group and the profile group. It turns records
+// into its controls and its controls into fresh records, and keeps no device state: the owner
+// sends what Build*Config returns when ApplyClicked is reported.
+#include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
+#include "log/ui/custom_hint.h"
 #include "wheelbase/records.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
 
 namespace dravo {
 
+namespace ui {
+class TRollOutPanel;
+}
 class TProfileGroup;
 class TWheelPicture;
 
 class TBasePage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMinAngle = 180;
+    static constexpr int kMaxAngle = 1080;
+    static constexpr int kAngleStep = 90;
+    static constexpr int kDefaultFilterLimit = 10000;
+
     explicit TBasePage(QWidget* parent = nullptr);
 
+    // Sets every control from its field: the steering range, stop and min force, the four
+    // filters, the Q factor and peak gain texts ("0.0000" with the locale's decimal separator),
+    // the overall gain, the telemetry box, the eleven game gains, max force, reverse force.
+    // Gains are shown as value div 100; a value beyond a control's range is limited by it.
     void ShowWheelBaseConfig(const TWheelBaseConfig& config);
+    // Sets the forces and gains, the effect values, then the four check boxes in the order
+    // damper, inertia, friction, spring; an unchecked group's two sliders are disabled.
     void ShowUserEffectConfig(const TUserEffectConfig& config);
-    // Fresh records from the controls; fields that have no control on the page come back as
-    // the device last sent them.
-    TWheelBaseConfig BuildWheelBaseConfig() const;
+    // A record with every field from its control (gains: position x 100 in 16 bits). nullopt
+    // when the Q factor or the peak gain text is not a number; `error` then says which.
+    std::optional<TWheelBaseConfig> BuildWheelBaseConfig(QString* error = nullptr) const;
     TUserEffectConfig BuildUserEffectConfig() const;
 
+    // The maximum of the four filter sliders (10000 at start); a higher position is lowered.
+    void SetFilterLimit(int limit);
+    int FilterLimit() const;
+
+    // While the wheel base is not connected the values shown are not live: the setting groups,
+    // the steering group and Apply are greyed and lblStale says so. The animation box and the
+    // profile group stay usable. Clearing it gives every control back its own state.
+    void SetStale(bool stale);
+    bool Stale() const { return stale_; }
+
     // The wheel picture turns with the wheel while the animation is on. `x` is the joystick's
-    // X axis (-100000..100000); the angle is kept in whole degrees within the steering range,
-    // and the picture of the theme is redrawn whenever the whole-degree angle changes.
+    // X axis (-100000..100000); the angle is kept in whole degrees within the steering range
+    // set on sMaxAngle, and the picture of the theme is redrawn whenever it changes.
     void SetAnimated(bool on);
     bool Animated() const { return animated_; }
     void ShowWheelPosition(int32_t x);
@@ -41,35 +76,128 @@ public:
 
     TProfileGroup* Profiles() const { return profiles_; }
 
-    QGroupBox* GroupForceSettings = nullptr;
-    QLabel* lblSteeringAngle = nullptr;
-    QLabel* lblOverall = nullptr;
-    QLabel* lblMaxForce = nullptr;
-    QLabel* lblStopForce = nullptr;
-    QLabel* lblUserEffects = nullptr;
+    // The value balloon of every slider, run on each change of its position (by the user or
+    // the program): shows the position (the steering range followed by "°", after putting it
+    // into AngleInput) above the thumb, unless it equals the last position shown by any slider.
+    void TrackBarChange(QSlider* trackBar);
+
+    // Steering group.
+    QGroupBox* GroupSteering = nullptr;
+    QSlider* sMaxAngle = nullptr;
+    QPushButton* btnDecWheel = nullptr;
+    QPushButton* btnIncWheel = nullptr;
+    QSpinBox* AngleInput = nullptr;
+    QPushButton* btnCenterize = nullptr;
+    QPushButton* btnCalibrate = nullptr;
+    // Run while "+" / "-" is held down: every tick moves the range one step.
+    QTimer IncAngle;
+    QTimer DecAngle;
+
+    // Game effects.
+    QGroupBox* GroupGameEffects = nullptr;
+    ui::TRollOutPanel* gameEffectPanel = nullptr;
+    QSlider* sOverall = nullptr;
+    QCheckBox* chkEnableTelemetry = nullptr;
+    QCheckBox* chkReverseForce = nullptr;
+    QSlider* sConstantGain = nullptr;
+    QSlider* sRampGain = nullptr;
+    QSlider* sSpringGain = nullptr;
+    QSlider* sDamperGain = nullptr;
+    QSlider* sInertiaGain = nullptr;
+    QSlider* sFrictionGain = nullptr;
+    QSlider* sSquareGain = nullptr;
+    QSlider* sTriangleGain = nullptr;
+    QSlider* sSineGain = nullptr;
+    QSlider* sSawtoothUpGain = nullptr;
+    QSlider* sSawtoothDownGain = nullptr;
+
+    // Force settings.
+    QGroupBox* GroupForce = nullptr;
+    QSlider* sStopForce = nullptr;
+    QSlider* sMinForce = nullptr;
+    QSlider* sMaxForce = nullptr;
+
+    // Advanced filter.
+    QGroupBox* GroupFilter = nullptr;
+    QSlider* sOverallFilter = nullptr;
+    QSlider* sDamperFilter = nullptr;
+    QSlider* sInertiaFilter = nullptr;
+    QSlider* sFrictionFilter = nullptr;
+    QLineEdit* edtQFactor = nullptr;
+    QLineEdit* edtPeakGain = nullptr;
+
+    // User effects.
+    QGroupBox* GroupUserEffects = nullptr;
+    QGroupBox* GroupUserDamper = nullptr;
+    QSlider* userDamperForce = nullptr;
+    QSlider* userDamperGain = nullptr;
+    QGroupBox* GroupUserFriction = nullptr;
+    QSlider* userFrictionForce = nullptr;
+    QSlider* userFrictionGain = nullptr;
+    QGroupBox* GroupUserInertia = nullptr;
+    QSlider* userInertiaForce = nullptr;
+    QSlider* userInertiaGain = nullptr;
+    QGroupBox* GroupUserSpring = nullptr;
+    QSlider* userSpringForce = nullptr;
+    QSlider* userSpringGain = nullptr;
+    QGroupBox* GroupUserEffect = nullptr;
+    QSlider* userEffectOffset = nullptr;
+    QSlider* userEffectGain = nullptr;
+    QSlider* userEffectSaturation = nullptr;
+    QSlider* userEffectCoefficient = nullptr;
+
+    QPushButton* btnApply = nullptr;
+    QLabel* lblStale = nullptr;
+
+    // Wheel picture.
     QGroupBox* GroupWheelAnim = nullptr;
     TWheelPicture* DstImg = nullptr;
     QCheckBox* chkAnimate = nullptr;
     // Runs while the mouse rests on the wheel picture: every 500 ms the angle is reported.
     QTimer timWheelAngle;
 
+    // The value balloon (delay 20 ms, hidden after 2000 ms).
+    TOskelBalloonHint BalloonHint1;
+
 signals:
+    void ApplyClicked();
+    void CenterizeClicked();
+    void CalibrateClicked();
     // The user switched the animation on or off.
     void AnimateClicked(bool on);
     // The wheel angle in degrees followed by "°", while the mouse rests on the picture.
     void WheelAngleHover(const QString& text);
+    // The value balloon was shown with `title` at `anchor` (screen coordinates).
+    void BalloonShown(const QString& title, const QPoint& anchor);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Up and Down step the Q factor and peak gain edits by 1 while they hold a number.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Page construction, one group each.
+    QGroupBox* MakeSteeringGroup();
+    QGroupBox* MakeGameEffectsGroup();
+    QGroupBox* MakeForceGroup();
+    QGroupBox* MakeFilterGroup();
+    QGroupBox* MakeUserEffectsGroup();
+    QGroupBox* MakeWheelGroup();
+    // A caption and a slider on the next row of `rows`; the caption names the slider unless
+    // `accessibleName` does.
+    QSlider* AddTrackBarRow(QGridLayout* rows, const char* name, const QString& caption, int min, int max,
+                            int value, const QString& accessibleName = QString());
+    void StepAngle(int steps);
+
     // Draws the picture of the theme at `angle`; no picture for a theme other than 0 and 1.
     void DrawThemeWheel(int angle);
     void ShowAngleDescription();
 
     TProfileGroup* profiles_ = nullptr;
-    TWheelBaseConfig wheelBase_;
-    TUserEffectConfig userEffect_;
+    std::vector<QSlider*> trackBars_;
+    std::vector<QWidget*> valueGroups_;  // what SetStale greys
+    int lastBalloonPosition_ = 0;
+    bool stale_ = false;
     bool animated_ = false;
     int FPrevWheelPos = 0;
     int theme_ = 0;

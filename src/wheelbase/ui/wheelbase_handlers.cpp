@@ -31,6 +31,7 @@ void TMainForm::ConnectWheelBase() {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
     });
     connect(TabBase, &TBasePage::WheelAngleHover, this, [this](const QString& text) { statusBar_->SetPanelText(2, text); });
+    connect(TabBase, &TBasePage::ApplyClicked, this, &TMainForm::btnApplyClick);
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
     connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
     connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
@@ -55,7 +56,14 @@ void TMainForm::TabHardwareShow() {
 
 void TMainForm::btnApplyClick() {
     ++applyCount_;
-    wheelBase_->SendWheelBaseConfig(TabBase->BuildWheelBaseConfig());
+    // A Q factor or peak gain that is not a number: nothing is sent, neither record.
+    QString error;
+    const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig(&error);
+    if (!wheelBase) {
+        SetSysLog(3, error, true);
+        return;
+    }
+    wheelBase_->SendWheelBaseConfig(*wheelBase);
     wheelBase_->SendUserEffectConfig(TabBase->BuildUserEffectConfig());
 }
 

@@ -1,0 +1,225 @@
+// The Base page's values: records into controls and back, and the value balloon of the sliders.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <array>
+#include <cmath>
+
+#include "wheelbase/ui/base_page.h"
+
+namespace dravo {
+
+namespace {
+
+// The user's locale without group separators: "1234.5000", never "1,234.5000".
+QLocale NumberLocale(QLocale locale = QLocale()) {
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+// "0.0000" with the locale's decimal separator.
+QString FormatDecimal(float value) { return NumberLocale().toString(static_cast<double>(value), 'f', 4); }
+
+// A finite number written with the locale's decimal separator or, failing that, with a point
+// (a point is never read as a group separator, so "0.7071" means the same everywhere).
+std::optional<float> ParseDecimal(const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    float value = NumberLocale().toFloat(trimmed, &ok);
+    if (!ok) value = NumberLocale(QLocale::c()).toFloat(trimmed, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Gains: a percentage on the page, hundredths of a percent in the record, in 16 bits.
+uint16_t Hundredths(const QSlider* s) { return static_cast<uint16_t>(s->value() * 100); }
+int Percent(uint16_t value) { return value / 100; }
+uint16_t Word(const QSlider* s) { return static_cast<uint16_t>(s->value()); }
+
+}  // namespace
+
+void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
+    sMaxAngle->setValue(c.steeringAngle);
+    sStopForce->setValue(c.stopForce);
+    sMinForce->setValue(c.minForce);
+    sOverallFilter->setValue(c.overAllFilter);
+    sDamperFilter->setValue(c.damperFilter);
+    sInertiaFilter->setValue(c.inertiaFilter);
+    sFrictionFilter->setValue(c.frictionFilter);
+    edtQFactor->setText(FormatDecimal(c.qFactor));
+    edtPeakGain->setText(FormatDecimal(c.peakGain));
+    sOverall->setValue(Percent(c.totalForceGain));
+    chkEnableTelemetry->setChecked(c.enableTelemetryFfb);
+    sConstantGain->setValue(Percent(c.constantGain));
+    sRampGain->setValue(Percent(c.rampGain));
+    sSquareGain->setValue(Percent(c.squareGain));
+    sSineGain->setValue(Percent(c.sineGain));
+    sTriangleGain->setValue(Percent(c.triangleGain));
+    sSawtoothUpGain->setValue(Percent(c.sawtoothUpGain));
+    sSawtoothDownGain->setValue(Percent(c.sawtoothDownGain));
+    sSpringGain->setValue(Percent(c.springGain));
+    sDamperGain->setValue(Percent(c.damperGain));
+    sInertiaGain->setValue(Percent(c.inertiaGain));
+    sFrictionGain->setValue(Percent(c.frictionGain));
+    sMaxForce->setValue(c.maxForce);
+    chkReverseForce->setChecked(c.reverseForce);
+}
+
+std::optional<TWheelBaseConfig> TBasePage::BuildWheelBaseConfig(QString* error) const {
+    const auto parse = [error](const QString& field, const QLineEdit* edit) {
+        std::optional<float> value = ParseDecimal(edit->text());
+        if (!value && error) *error = QStringLiteral("%1: '%2' is not a valid number").arg(field, edit->text());
+        return value;
+    };
+    const std::optional<float> qFactor = parse(QStringLiteral("Q Factor"), edtQFactor);
+    if (!qFactor) return std::nullopt;
+    const std::optional<float> peakGain = parse(QStringLiteral("Peak Gain"), edtPeakGain);
+    if (!peakGain) return std::nullopt;
+
+    // Start from a zero-filled record so that no field keeps a value of its own.
+    static constexpr std::array<uint8_t, TWheelBaseConfig::kSize> kZeros{};
+    TWheelBaseConfig c = *TWheelBaseConfig::decode(kZeros);
+    c.qFactor = *qFactor;
+    c.peakGain = *peakGain;
+    c.steeringAngle = Word(sMaxAngle);
+    c.stopForce = Word(sStopForce);
+    c.minForce = Word(sMinForce);
+    c.overAllFilter = Word(sOverallFilter);
+    c.damperFilter = Word(sDamperFilter);
+    c.inertiaFilter = Word(sInertiaFilter);
+    c.frictionFilter = Word(sFrictionFilter);
+    c.totalForceGain = Hundredths(sOverall);
+    c.constantGain = Hundredths(sConstantGain);
+    c.rampGain = Hundredths(sRampGain);
+    c.squareGain = Hundredths(sSquareGain);
+    c.sineGain = Hundredths(sSineGain);
+    c.triangleGain = Hundredths(sTriangleGain);
+    c.sawtoothUpGain = Hundredths(sSawtoothUpGain);
+    c.sawtoothDownGain = Hundredths(sSawtoothDownGain);
+    c.springGain = Hundredths(sSpringGain);
+    c.damperGain = Hundredths(sDamperGain);
+    c.inertiaGain = Hundredths(sInertiaGain);
+    c.frictionGain = Hundredths(sFrictionGain);
+    c.enableTelemetryFfb = chkEnableTelemetry->isChecked();
+    c.maxForce = Word(sMaxForce);
+    c.reverseForce = chkReverseForce->isChecked();
+    return c;
+}
+
+void TBasePage::ShowUserEffectConfig(const TUserEffectConfig& c) {
+    userDamperForce->setValue(c.damperForce);
+    userDamperGain->setValue(Percent(c.damperGain));
+    userFrictionForce->setValue(c.frictionForce);
+    userFrictionGain->setValue(Percent(c.frictionGain));
+    userInertiaForce->setValue(c.inertiaForce);
+    userInertiaGain->setValue(Percent(c.inertiaGain));
+    userSpringForce->setValue(c.springForce);
+    userSpringGain->setValue(Percent(c.springGain));
+    userEffectOffset->setValue(c.eOffset);
+    userEffectGain->setValue(c.eGain);
+    userEffectSaturation->setValue(c.eSaturation);
+    userEffectCoefficient->setValue(c.eCoefficent);
+    GroupUserDamper->setChecked(c.enableDamper);
+    GroupUserInertia->setChecked(c.enableInertia);
+    GroupUserFriction->setChecked(c.enableFriction);
+    GroupUserSpring->setChecked(c.enableSpring);
+}
+
+TUserEffectConfig TBasePage::BuildUserEffectConfig() const {
+    static constexpr std::array<uint8_t, TUserEffectConfig::kSize> kZeros{};
+    TUserEffectConfig c = *TUserEffectConfig::decode(kZeros);
+    c.damperForce = Word(userDamperForce);
+    c.damperGain = Hundredths(userDamperGain);
+    c.frictionForce = Word(userFrictionForce);
+    c.frictionGain = Hundredths(userFrictionGain);
+    c.inertiaForce = Word(userInertiaForce);
+    c.inertiaGain = Hundredths(userInertiaGain);
+    c.springForce = Word(userSpringForce);
+    c.springGain = Hundredths(userSpringGain);
+    c.eOffset = Word(userEffectOffset);
+    c.eGain = Word(userEffectGain);
+    c.eSaturation = Word(userEffectSaturation);
+    c.eCoefficent = Word(userEffectCoefficient);
+    c.enableDamper = GroupUserDamper->isChecked();
+    c.enableInertia = GroupUserInertia->isChecked();
+    c.enableFriction = GroupUserFriction->isChecked();
+    c.enableSpring = GroupUserSpring->isChecked();
+    return c;
+}
+
+bool TBasePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == edtQFactor || watched == edtPeakGain)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            // A text that is not a number stays as it is, for Apply to report.
+            if (const std::optional<float> value = ParseDecimal(edit->text()))
+                edit->setText(FormatDecimal(*value + (key == Qt::Key_Up ? 1.0f : -1.0f)));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// Where the style draws the slider's thumb, in the slider's coordinates.
+QRect ThumbRect(const QSlider* s) {
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = s->orientation();
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.tickPosition = s->tickPosition();
+    opt.tickInterval = s->tickInterval();
+    opt.upsideDown = s->orientation() == Qt::Horizontal
+                         ? (s->invertedAppearance() != (opt.direction == Qt::RightToLeft))
+                         : !s->invertedAppearance();
+    opt.direction = Qt::LeftToRight;  // upsideDown says it
+    opt.sliderPosition = s->sliderPosition();
+    opt.sliderValue = s->value();
+    opt.singleStep = s->singleStep();
+    opt.pageStep = s->pageStep();
+    if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+    return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+}
+
+}  // namespace
+
+void TBasePage::TrackBarChange(QSlider* trackBar) {
+    const int position = trackBar->value();
+    QString text = QString::number(position);
+    if (trackBar == sMaxAngle) {
+        if (AngleInput->value() != position) {
+            const QSignalBlocker block(AngleInput);  // the slider already holds it
+            AngleInput->setValue(position);
+        }
+        text += QChar(0x00B0);
+    }
+    // A slider that is not on the screen (another page, the closed game effects panel) has no
+    // thumb to point at.
+    if (!trackBar->isVisible()) return;
+    if (position == lastBalloonPosition_) return;
+    lastBalloonPosition_ = position;
+
+    QPoint anchor = trackBar->mapToGlobal(ThumbRect(trackBar).topLeft()) - QPoint(0, 20);
+    if (const QScreen* screen = trackBar->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (anchor.y() > area.top() + area.height() / 2) anchor.ry() += 20;
+    }
+    BalloonHint1.SetTitle(text);
+    BalloonHint1.ShowHint(anchor);
+    emit BalloonShown(text, anchor);
+}
+
+}  // namespace dravo
