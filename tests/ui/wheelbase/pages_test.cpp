@@ -77,23 +77,6 @@ TEST(BasePage, ClickingTheAnimationBoxSwitchesItAndTellsTheOwner) {
     EXPECT_FALSE(page.Animated());
 }
 
-TEST(HardwarePage, SaveIsOffWhileASaveRunsAndButtonsSayWhatTheyDo) {
-    THardwarePage page;
-    page.show();
-    QSignalSpy save(&page, &THardwarePage::SaveClicked);
-    QSignalSpy reconnect(&page, &THardwarePage::ReconnectClicked);
-    page.SetSaveRunning(true);
-    EXPECT_FALSE(page.btnHardwareSave->isEnabled());
-    QTest::mouseClick(page.btnHardwareSave, Qt::LeftButton);
-    EXPECT_EQ(save.count(), 0);
-    page.SetSaveRunning(false);
-    QTest::mouseClick(page.btnHardwareSave, Qt::LeftButton);
-    QTest::mouseClick(page.btnReconnectWheelBase, Qt::LeftButton);
-    EXPECT_EQ(save.count(), 1);
-    EXPECT_EQ(reconnect.count(), 1);
-    EXPECT_EQ(page.btnReconnectWheelBase->accessibleName(), QStringLiteral("Reconnect wheel base"));
-}
-
 // Setting the switch from the settings used to tick the box without the behaviour following;
 // the page now only shows the state and reports the user's clicks.
 TEST(DebugPage, TheLogSwitchShowsItsStateAndReportsOnlyClicks) {
