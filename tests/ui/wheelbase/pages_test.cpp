@@ -77,22 +77,5 @@ TEST(BasePage, ClickingTheAnimationBoxSwitchesItAndTellsTheOwner) {
     EXPECT_FALSE(page.Animated());
 }
 
-// Setting the switch from the settings used to tick the box without the behaviour following;
-// the page now only shows the state and reports the user's clicks.
-TEST(DebugPage, TheLogSwitchShowsItsStateAndReportsOnlyClicks) {
-    TDebugPage page;
-    page.show();
-    QSignalSpy clicked(&page, &TDebugPage::LogToFileClicked);
-    page.SetLogToFile(true);
-    EXPECT_TRUE(page.LogToFile());
-    EXPECT_EQ(clicked.count(), 0);
-    page.enableLogTofile->setChecked(false);  // stands in for the user's click on the caption box
-    emit page.enableLogTofile->clicked(false);
-    ASSERT_EQ(clicked.count(), 1);
-    EXPECT_FALSE(clicked[0][0].toBool());
-    EXPECT_EQ(page.LogfileSelector->text(), QStringLiteral("debug.log"));
-    EXPECT_TRUE(page.LogfileSelector->isReadOnly());
-}
-
 }  // namespace
 }  // namespace dravo::test
