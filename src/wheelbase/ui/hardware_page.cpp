@@ -40,19 +40,6 @@ QStringList Numbers(const std::array<int, N>& values) {
     return list;
 }
 
-// A switch that changes its state only through the page's click handler, so the handler sees
-// the state from before the click.
-class TAxisSwitch : public QCheckBox {
-public:
-    TAxisSwitch(QWidget* parent, const char* name, const QString& accessibleName) : QCheckBox(parent) {
-        setObjectName(QLatin1String(name));
-        setAccessibleName(accessibleName);
-    }
-
-protected:
-    void nextCheckState() override {}
-};
-
 }  // namespace
 
 uint32_t TruncToCardinal(double value) {
@@ -206,8 +193,8 @@ void THardwarePage::BuildJoystickGroup(QGridLayout* outer) {
         *r.max = ui::MakeSpinBox(GroupJoystick, maxName.constData(), maxCaption, kLow, kHigh, r.defMax);
         (*r.min)->setAlignment(Qt::AlignRight);
         (*r.max)->setAlignment(Qt::AlignRight);
-        *r.enable = new TAxisSwitch(GroupJoystick, switchName.constData(),
-                                    QLatin1String(r.label) + QStringLiteral(" axis enabled"));
+        *r.enable = ui::MakeCheckBox(GroupJoystick, switchName.constData(), QString());
+        (*r.enable)->setAccessibleName(QLatin1String(r.label) + QStringLiteral(" axis enabled"));
         (*r.enable)->setChecked(r.defMax != 0);
         grid->addWidget(ui::MakeBuddyLabel(GroupJoystick, minCaption, *r.min), line, 0);
         grid->addWidget(*r.min, line, 1);
@@ -216,12 +203,17 @@ void THardwarePage::BuildJoystickGroup(QGridLayout* outer) {
         grid->addWidget(*r.enable, line, 4);
         ++line;
     }
-    connect(xEnable, &QCheckBox::clicked, this, &THardwarePage::xEnableClick);
-    connect(yEnable, &QCheckBox::clicked, this, &THardwarePage::yEnableClick);
-    connect(zEnable, &QCheckBox::clicked, this, &THardwarePage::zEnableClick);
-    connect(rxEnable, &QCheckBox::clicked, this, &THardwarePage::rxEnableClick);
-    connect(ryEnable, &QCheckBox::clicked, this, &THardwarePage::ryEnableClick);
-    connect(rzEnable, &QCheckBox::clicked, this, &THardwarePage::rzEnableClick);
+    // The user switches with a click, the keyboard or an assistive tool's toggle; each arrives
+    // here with the switch already showing its new state.
+    connect(xEnable, &QCheckBox::toggled, this, [this](bool on) {
+        if (!settingSwitches_ && !on) xEnableClick();
+    });
+    for (const Axis& a : {Axis{yAxisMin, yAxisMax, yEnable}, Axis{zAxisMin, zAxisMax, zEnable},
+                          Axis{rxAxisMin, rxAxisMax, rxEnable}, Axis{ryAxisMin, ryAxisMax, ryEnable},
+                          Axis{rzAxisMin, rzAxisMax, rzEnable}})
+        connect(a.enable, &QCheckBox::toggled, this, [this, a](bool on) {
+            if (!settingSwitches_) ApplyAxisRule(a, !on);
+        });
     outer->addWidget(GroupJoystick, 0, 2, 3, 1);
 }
 
@@ -259,7 +251,7 @@ void THardwarePage::ShowJoystickConfig(const TJoystickConfig& config) {
     for (const Axis& a : {Axis{yAxisMin, yAxisMax, yEnable}, Axis{zAxisMin, zAxisMax, zEnable},
                           Axis{rxAxisMin, rxAxisMax, rxEnable}, Axis{ryAxisMin, ryAxisMax, ryEnable},
                           Axis{rzAxisMin, rzAxisMax, rzEnable}})
-        a.enable->setChecked(a.max->value() != 0);
+        SetSwitch(a.enable, a.max->value() != 0);
 }
 
 TMotorConfig THardwarePage::BuildMotorConfig() const {
@@ -304,18 +296,29 @@ TJoystickConfig THardwarePage::BuildJoystickConfig() const {
 
 int THardwarePage::FfbFreq() const { return IndexToFfbFreq(comboFFBFreq->currentIndex()); }
 
-void THardwarePage::AxisClick(const Axis& axis) {
-    const bool wasOn = axis.enable->isChecked();
+void THardwarePage::SetSwitch(QCheckBox* sw, bool on) {
+    const bool outer = settingSwitches_;
+    settingSwitches_ = true;
+    sw->setChecked(on);
+    settingSwitches_ = outer;
+}
+
+void THardwarePage::ApplyAxisRule(const Axis& axis, bool wasOn) {
     if (wasOn) {
         axis.min->setValue(0);
         axis.max->setValue(0);
     } else {
         axis.max->setValue(kAxisOnMax);
     }
-    axis.enable->setChecked(!wasOn);
 }
 
-void THardwarePage::xEnableClick() { xEnable->setChecked(true); }
+void THardwarePage::AxisClick(const Axis& axis) {
+    const bool wasOn = axis.enable->isChecked();
+    ApplyAxisRule(axis, wasOn);
+    SetSwitch(axis.enable, !wasOn);
+}
+
+void THardwarePage::xEnableClick() { SetSwitch(xEnable, true); }
 void THardwarePage::yEnableClick() { AxisClick({yAxisMin, yAxisMax, yEnable}); }
 void THardwarePage::zEnableClick() { AxisClick({zAxisMin, zAxisMax, zEnable}); }
 void THardwarePage::rxEnableClick() { AxisClick({rxAxisMin, rxAxisMax, rxEnable}); }

@@ -43,6 +43,7 @@ public:
     // A click on an axis switch, judged by the switch's state before the click: an axis that was
     // off gets the maximum 100000 (its minimum is kept), one that was on gets 0 and 0; the switch
     // then shows the other state. The X axis cannot be switched off: its click only sets it on.
+    // The user's switching (mouse, keyboard or an assistive tool) follows the same rules.
     void xEnableClick();
     void yEnableClick();
     void zEnableClick();
@@ -113,12 +114,17 @@ private:
     };
     void BuildMotorGroups(QGridLayout* grid);
     void BuildJoystickGroup(QGridLayout* grid);
+    // Shows a switch state without taking it for the user's switching.
+    void SetSwitch(QCheckBox* sw, bool on);
+    // The axis limits for a switch that was on (cleared) or off (given the full maximum).
+    void ApplyAxisRule(const Axis& axis, bool wasOn);
     void AxisClick(const Axis& axis);
     void UpdateEnabled();
 
     QWidget* settings_ = nullptr;  // every setting group; greyed while stale
     bool saveRunning_ = false;
     bool stale_ = false;
+    bool settingSwitches_ = false;
 };
 
 }  // namespace dravo

@@ -1,6 +1,8 @@
 // The Hardware page shown alone: records into controls and back, the axis switches, the
 // disconnected state and the buttons.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -191,7 +194,10 @@ TEST(HardwarePage, AReceivedJoystickRecordSwitchesTheAxesWithAMaximum) {
     const Case cases[] = {{50000, 0, true, false}, {0, 100000, false, true}, {-1, 0, true, false}, {0, 0, false, false}};
     for (const Case& c : cases) {
         THardwarePage page;
-        page.xEnable->setChecked(false);  // X is never touched by a received record
+        {
+            const QSignalBlocker quiet(page.xEnable);  // X is never touched by a received record
+            page.xEnable->setChecked(false);
+        }
         page.zEnable->setChecked(true);
         TJoystickConfig joy;
         joy.rxAxisMax = c.rxMax;
@@ -262,7 +268,12 @@ TEST(HardwarePage, TheXAxisSwitchOnlyEverTurnsOn) {
         Click(page.xEnable);
         EXPECT_TRUE(page.xEnable->isChecked());
     }
-    page.xEnable->setChecked(false);
+    page.xEnable->setChecked(false);  // the switch cannot be turned off
+    EXPECT_TRUE(page.xEnable->isChecked());
+    {
+        const QSignalBlocker quiet(page.xEnable);
+        page.xEnable->setChecked(false);
+    }
     page.xEnableClick();
     EXPECT_TRUE(page.xEnable->isChecked());
     EXPECT_EQ(page.xAxisMin->value(), -5);
@@ -381,6 +392,22 @@ TEST(HardwarePage, TheKeyboardChangesEditsListsAndSwitches) {
     EXPECT_TRUE(page.yEnable->isChecked());
     EXPECT_EQ(page.BuildJoystickConfig().yAxisMin, -42);
     EXPECT_EQ(page.BuildJoystickConfig().yAxisMax, 100000);
+}
+
+// A screen reader toggles a switch through its accessible action; the axis rules still apply.
+TEST(HardwarePage, TheAccessibleToggleOfASwitchFollowsTheAxisRules) {
+    THardwarePage page;
+    page.show();
+    page.zAxisMin->setValue(-9);
+    QAccessibleInterface* sw = QAccessible::queryAccessibleInterface(page.zEnable);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(sw->actionInterface(), nullptr);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    ASSERT_TRUE(sw->actionInterface()->actionNames().contains(toggle));
+    sw->actionInterface()->doAction(toggle);
+    EXPECT_TRUE(page.zEnable->isChecked());
+    EXPECT_EQ(page.zAxisMax->value(), 100000);
+    EXPECT_EQ(page.zAxisMin->value(), -9);
 }
 
 }  // namespace
