@@ -67,6 +67,7 @@ QString PwmFreqText(int freq) { return Text(kPwmFreqTexts[PwmFreqToIndex(freq)])
 
 TDebugPage::TDebugPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabDebug"));
+    numbers_ = NumberLocale();
     auto* layout = new QVBoxLayout(this);
 
     const QString staleText = QStringLiteral("Wheel base not connected: the values shown are not live.");
@@ -185,6 +186,15 @@ void TDebugPage::BuildBiquadTable() {
     }
 }
 
+const QLocale& TDebugPage::Numbers() {
+    const QLocale current;
+    if (current != locale_) {  // the default locale changed (or this is the first report)
+        locale_ = current;
+        numbers_ = NumberLocale();
+    }
+    return numbers_;
+}
+
 void TDebugPage::SetLogToFile(bool on) {
     const QSignalBlocker block(enableLogTofile);
     enableLogTofile->setChecked(on);
@@ -193,7 +203,7 @@ void TDebugPage::SetLogToFile(bool on) {
 bool TDebugPage::LogToFile() const { return enableLogTofile->isChecked(); }
 
 void TDebugPage::ShowEncoderReport(const TEncoderReport& r) {
-    const QLocale locale = NumberLocale();
+    const QLocale& locale = Numbers();
     Put(cPos, r.CurrentPos);
     Put(mPos, r.MaxPos);
     Put(dSpeed, FormatOrMinusOne(locale, r.Speed));
@@ -221,7 +231,7 @@ void TDebugPage::ShowJoystickReport(const TJoystickReport& r) {
 }
 
 void TDebugPage::ShowCalculatedData(const TCalculatedData& d) {
-    const QLocale locale = NumberLocale();
+    const QLocale& locale = Numbers();
     Put(dTotalForce, Format(locale, d.totalForce));
     Put(dTotalForceGain, Format(locale, d.totalForceGain));
     Put(dStopForce, Format(locale, d.stopForce));
@@ -229,7 +239,7 @@ void TDebugPage::ShowCalculatedData(const TCalculatedData& d) {
 }
 
 void TDebugPage::ShowFFBReport(const TFFBReport& r) {
-    const QLocale locale = NumberLocale();
+    const QLocale& locale = Numbers();
     Put(dFFBTotalForce, Format(locale, r.totalForce));
     Put(dFFBConstantForce, Format(locale, r.constantForce));
     Put(dFFBSpringForce, Format(locale, r.springForce));
@@ -246,7 +256,7 @@ void TDebugPage::ShowFFBReport(const TFFBReport& r) {
 
 void TDebugPage::ShowBiquadReport(const TBiquadReport& r) {
     if (r.filter >= kBiquadFilters) return;
-    const QLocale locale = NumberLocale();
+    const QLocale& locale = Numbers();
     const float values[kBiquadColumns] = {r.a0, r.a1, r.a2, r.b1, r.b2, r.z1, r.z2, r.Q, r.Fc};
     for (int c = 0; c < kBiquadColumns; ++c) Put(biquad_[r.filter][c], FormatOrMinusOne(locale, values[c]));
 }

@@ -3,6 +3,7 @@
 // forces the device calculated, the force-feedback effects and its four low-pass filters) and
 // the "Log to File" switch of the record log. It only shows what arrives; reports can come a
 // thousand times a second, so showing one does no more than format and set its labels.
+#include <QLocale>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -108,8 +109,12 @@ protected:
 
 private:
     void BuildBiquadTable();
+    // The default locale without digit grouping, made again only when the default changes.
+    const QLocale& Numbers();
 
     std::array<std::array<QLabel*, kBiquadColumns>, kBiquadFilters> biquad_{};
+    QLocale locale_;
+    QLocale numbers_;
 };
 
 }  // namespace dravo

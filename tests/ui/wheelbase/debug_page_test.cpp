@@ -160,9 +160,9 @@ TEST(DebugPage, ForcesFollowTheLocalesDecimalSeparator) {
         {QLocale::c(), 0.004f, "0.00"},
         {QLocale::c(), 2.5f, "2.50"},
     };
+    TDebugPage page;  // one page: a change of the default locale is followed
     for (const Case& c : cases) {
         const LocaleGuard guard(c.locale);
-        TDebugPage page;
         TFFBReport ffb;
         ffb.totalForce = c.value;
         page.ShowFFBReport(ffb);
