@@ -1,5 +1,8 @@
 #include "common/ui/controls.h"
 
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
 namespace dravo::ui {
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& accessibleName) {
@@ -48,6 +51,28 @@ QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& caption
     l->setObjectName(QLatin1String(name));
     l->setAccessibleName(caption);
     return l;
+}
+
+QSpinBox* MakeSpinBox(QWidget* parent, const char* name, const QString& caption, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QLatin1String(name));
+    s->setAccessibleName(caption);
+    s->setRange(min, max);
+    s->setSingleStep(1);
+    s->setValue(value);
+    return s;
+}
+
+QDoubleSpinBox* MakeDoubleSpinBox(QWidget* parent, const char* name, const QString& caption, int decimals,
+                                  double step, double min, double max, double value) {
+    auto* s = new QDoubleSpinBox(parent);
+    s->setObjectName(QLatin1String(name));
+    s->setAccessibleName(caption);
+    s->setDecimals(decimals);  // before the range and value, which are rounded to it
+    s->setRange(min, max);
+    s->setSingleStep(step);
+    s->setValue(value);
+    return s;
 }
 
 }  // namespace dravo::ui

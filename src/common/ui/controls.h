@@ -8,6 +8,9 @@
 #include <QSlider>
 #include <QString>
 
+class QDoubleSpinBox;
+class QSpinBox;
+
 namespace dravo::ui {
 
 // A push button; an icon-only button says what it does through `accessibleName`.
@@ -25,5 +28,11 @@ QSlider* MakeTrackBar(QWidget* parent, const char* name, int min, int max, int v
 QLabel* MakeBuddyLabel(QWidget* parent, const QString& caption, QWidget* buddy);
 // A value label: its accessible name is its caption, its text the value.
 QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& caption, const QString& text);
+
+// A whole-number edit stepping by 1 over [min, max].
+QSpinBox* MakeSpinBox(QWidget* parent, const char* name, const QString& caption, int min, int max, int value);
+// A decimal edit with `decimals` places stepping by `step` over [min, max].
+QDoubleSpinBox* MakeDoubleSpinBox(QWidget* parent, const char* name, const QString& caption, int decimals,
+                                  double step, double min, double max, double value);
 
 }  // namespace dravo::ui
