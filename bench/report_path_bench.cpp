@@ -14,11 +14,11 @@
 //                               the log-on mix with the CPU time of the whole process, so the
 //                               log writer thread's share is counted too
 //   JoystickStream/AnimatedWheel
-//                               joystick reports only, the wheel animation on and the Base page
-//                               showing; the wheel sweeps lock to lock and back every 2,000
-//                               reports (two seconds at 1 kHz), so nearly every report turns the
+//                               joystick reports only, 1,000 a second in real time, the wheel
+//                               animation on and the Base page showing; the wheel sweeps lock to
+//                               lock and back every 2,000 reports, so most reports turn the
 //                               picture by a degree; the event loop runs after every report, so
-//                               the repaints the reports cause are part of the cost
+//                               the redraws and repaints the reports cause are part of the cost
 //
 // Time is the CPU time of the thread that runs the path (the user-interface thread), so one
 // iteration's time is the cost of one report on one core. Counters:
@@ -27,12 +27,15 @@
 //               5ms/s is 0.5 %)
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -45,6 +48,7 @@
 #include "device/protocol.h"
 #include "log/app_logger.h"
 #include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/wheel_picture.h"
 #include "wheelbase/records.h"
 
 namespace dravo::bench {
@@ -308,7 +312,10 @@ void BM_ReportPath(benchmark::State& state, Kind kind, bool logToFile) {
         benchmark::Counter(reports / kCheckRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The joystick stream of a wheel being turned quickly, at 1 kHz, while the animated wheel shows.
+// The joystick stream of a wheel being turned quickly, at 1 kHz in real time, while the
+// animated wheel shows: each report is handed over on its millisecond, the event loop runs in
+// between (the frame timer, the repaints), and the CPU time of the user-interface thread is
+// what the stream costs.
 void BM_JoystickStreamAnimated(benchmark::State& state) {
     Rig& rig = Rig::Get();
     if (!rig.Error().empty()) {
@@ -331,21 +338,27 @@ void BM_JoystickStreamAnimated(benchmark::State& state) {
     }
     page->SetAnimated(true);
     BenchBackend& backend = rig.Backend();
+    const int drawsBefore = page->DstImg->DrawCount();
     size_t next = 0;
-    int turns = 0;
+    int angleChanges = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 due = 0;
     for (auto _ : state) {
+        due += 1000000;  // one report per millisecond
+        const qint64 wait = due - clock.nsecsElapsed();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
         const int before = page->WheelAngle();
         backend.Feed(ring[next].reportId, ring[next].data);
-        if (page->WheelAngle() != before) ++turns;
-        QCoreApplication::processEvents();  // the repaint the report asked for
+        if (page->WheelAngle() != before) ++angleChanges;
+        QCoreApplication::processEvents();  // the frame timer and the repaints that are due
         if (++next == ring.size()) next = 0;
     }
     page->SetAnimated(false);
+    const auto reports = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
-    state.counters["redraws/report"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
-    state.counters["cpu/s@1k"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["angles/report"] = angleChanges / reports;
+    state.counters["draws/report"] = (page->DstImg->DrawCount() - drawsBefore) / reports;
 }
 
 struct Variant {
@@ -370,7 +383,7 @@ int RegisterAll() {
             benchmark::RegisterBenchmark(Name(v, logToFile).c_str(), BM_ReportPath, v.kind, logToFile);
     benchmark::RegisterBenchmark((Name(kVariants[0], true) + "/ProcessCPU").c_str(), BM_ReportPath, Kind::Mix, true)
         ->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark("JoystickStream/AnimatedWheel", BM_JoystickStreamAnimated);
+    benchmark::RegisterBenchmark("JoystickStream/AnimatedWheel", BM_JoystickStreamAnimated)->Iterations(4000);
     return 0;
 }
 
@@ -395,13 +408,16 @@ void PrintSummary(const Runs& runs) {
     }
     std::printf("  goal for reference: at least 50,000 reports/s on one core; "
                 "8,000 reports/s under a sixth of a core (0.1667)\n");
-    if (const auto* run = FindRun(runs, "JoystickStream/AnimatedWheel")) {
+    if (const auto* run = FindRun(runs, "JoystickStream/AnimatedWheel/iterations:4000")) {
         const double us = 1e6 * run->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run->time_unit);
-        const auto redraws = run->counters.find("redraws/report");
-        std::printf("Joystick stream, animated wheel on the Base page (report, angle, redraw, repaint):\n"
-                    "  %.2f us per report, %.2f redraws per report; at 1 kHz %.2f %% of one core "
-                    "(goal: under 50 us per report, 5 %%)\n",
-                    us, redraws == run->counters.end() ? 0.0 : static_cast<double>(redraws->second), us / 10.0);
+        const auto counter = [run](const char* name) {
+            const auto it = run->counters.find(name);
+            return it == run->counters.end() ? 0.0 : static_cast<double>(it->second);
+        };
+        std::printf("Joystick stream at 1 kHz, animated wheel on the Base page (report, angle, redraw, repaint):\n"
+                    "  %.2f us per report; the angle changed with %.2f of the reports, the picture was drawn for "
+                    "%.3f of them; %.2f %% of one core (goal: under 50 us per report, 5 %%)\n",
+                    us, counter("angles/report"), counter("draws/report"), us / 10.0);
     }
 }
 

@@ -193,8 +193,6 @@ void TMainForm::CreateTimers() {
     const Spec specs[] = {
         {&DevMon, 1000, true, &TMainForm::DevMonTimer},
         {&AppCtl, 1000, true, &TMainForm::AppCtlTimer},
-        {&IncAngle, 100, false, nullptr},
-        {&DecAngle, 100, false, nullptr},
         {&ShifterPos, 100, true, nullptr},
         {&timerTips, 3000, true, nullptr},
         {&timShifterReport, 1000, true, nullptr},
@@ -330,7 +328,7 @@ void TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
     StoreActiveProfile();  // a failure is silent: nothing is logged once closing has begun
-    for (QTimer* t : {&ShifterPos, &DecAngle, &IncAngle, &DevMon, &timerTips, &AppCtl}) t->stop();
+    for (QTimer* t : {&ShifterPos, &TabBase->DecAngle, &TabBase->IncAngle, &DevMon, &timerTips, &AppCtl}) t->stop();
 }
 
 void TMainForm::FormDestroy() {
@@ -339,8 +337,11 @@ void TMainForm::FormDestroy() {
         qApp->removeEventFilter(clickTrace_);
         clickTrace_->setEnabled(false);
     }
-    for (QTimer* t : {&DevMon, &AppCtl, &IncAngle, &DecAngle, &ShifterPos, &timerTips, &timShifterReport})
-        t->stop();
+    for (QTimer* t : {&DevMon, &AppCtl, &ShifterPos, &timerTips, &timShifterReport}) t->stop();
+    if (TabBase) {
+        TabBase->IncAngle.stop();
+        TabBase->DecAngle.stop();
+    }
     if (wheelBase_) {
         wheelBase_->SetClosing(true);
         wheelBase_->Release();

@@ -69,7 +69,10 @@ public:
     void btnApplyClick();
     void btnLoadProfileClick();
     void btnReconnectWheelBaseClick();
+    void btnHardwareApplyClick();
     void btnHardwareSaveClick();
+    // Asks before the wheel is driven: only Yes sends the calibration.
+    void btnCalibrateClick();
     PageTag ActivePageTag() const { return activeTag_; }
     void ShowLogWindow();
     void mMenuWindowLogClick();
@@ -106,9 +109,9 @@ public:
     QMenu* ApplicationMenu() const;
     TNotificationStack* Notices() const { return FStack.get(); }
 
-    // Timers of the window (the save timers belong to the wheel base link, the wheel picture's
-    // hover timer to the Base page).
-    QTimer DevMon, AppCtl, IncAngle, DecAngle, ShifterPos, timerTips, timShifterReport;
+    // Timers of the window (the save timers belong to the wheel base link; the wheel picture's
+    // hover timer and the steering buttons' repeat timers to the Base page).
+    QTimer DevMon, AppCtl, ShifterPos, timerTips, timShifterReport;
 
     // How many times Apply ran (a profile load ends in exactly one).
     int ApplyCount() const { return applyCount_; }

@@ -6,6 +6,8 @@
 #include "common/functions.h"
 #include "device/shifter_link.h"
 #include "shifter/ui/shifter_page.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/hardware_page.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDebugChannel)
 
@@ -45,6 +47,8 @@ void TMainForm::HIDCtlDeviceUnplug(const HidDeviceRef& HidDev) {
 
 void TMainForm::DevMonTimer() {
     if (Sleeping) return;
+    // The filter sliders cannot go past half the force-feedback loop frequency.
+    if (activeTag_ == PageTag::Base) TabBase->SetFilterLimit(TabHardware->FfbFreq() / 2);
     shifters_->CheckConnection();
     TabShifter->SetShifterPresent(shifters_->CurrentShifter() != nullptr, shifters_->Calibrating());
     wheelBase_->CheckConnection();

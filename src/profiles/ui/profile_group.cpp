@@ -28,12 +28,10 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
     btnDeleteProfile->setEnabled(false);
     btnLoadProfile = ui::MakeButton(this, "btnLoadProfile", QStringLiteral("Load"), QStringLiteral("Load profile"));
     btnSaveProfile = ui::MakeButton(this, "btnSaveProfile", QStringLiteral("Save"), QStringLiteral("Save profile"));
-    btnApply = ui::MakeButton(this, "btnApply", QStringLiteral("Apply"));
     for (QWidget* w : std::initializer_list<QWidget*>{cProfiles, btnRenameProfile, btnAddProfile, btnDeleteProfile,
                                                       btnLoadProfile, btnSaveProfile})
         layout->addWidget(w);
     layout->addStretch();
-    layout->addWidget(btnApply);
     // Add, Rename and Save have no command behind them yet.
     btnAddProfile->setEnabled(false);
     btnRenameProfile->setEnabled(false);
@@ -41,7 +39,6 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
 
     connect(cProfiles, &QComboBox::currentIndexChanged, this, &TProfileGroup::SelectionChanged);
     connect(btnLoadProfile, &QPushButton::clicked, this, &TProfileGroup::LoadClicked);
-    connect(btnApply, &QPushButton::clicked, this, &TProfileGroup::ApplyClicked);
 }
 
 void TProfileGroup::SetNames(const QStringList& names) {

@@ -1,6 +1,6 @@
 #pragma once
-// The profile group of the Base page: the profile list and its buttons Rename, Add, Delete, Load,
-// Save and Apply. It shows the names and the selection and says what the user did; it keeps no
+// The profile group of the Base page: the profile list and its buttons Rename, Add, Delete, Load
+// and Save. It shows the names and the selection and says what the user did; it keeps no
 // device state.
 #include <QGroupBox>
 #include <QStringList>
@@ -31,13 +31,11 @@ public:
     QPushButton* btnDeleteProfile = nullptr;
     QPushButton* btnLoadProfile = nullptr;
     QPushButton* btnSaveProfile = nullptr;
-    QPushButton* btnApply = nullptr;
 
 signals:
     // The selected entry changed (by the user or by the program).
     void SelectionChanged(int index);
     void LoadClicked();
-    void ApplyClicked();
 };
 
 }  // namespace dravo

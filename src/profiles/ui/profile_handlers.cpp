@@ -16,7 +16,6 @@ void TMainForm::ConnectProfiles() {
         shifters_->SetSlot(slot);
     });
     connect(group, &TProfileGroup::LoadClicked, this, &TMainForm::btnLoadProfileClick);
-    connect(group, &TProfileGroup::ApplyClicked, this, &TMainForm::btnApplyClick);
     // The first connection applies the stored profile.
     connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, this, [this] {
         ProfileGroup()->SetSelectedIndex(ReadActiveProfile());

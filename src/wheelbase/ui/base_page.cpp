@@ -31,6 +31,8 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption) 
 QGridLayout* MakeRows(QWidget* parent) {
     auto* rows = new QGridLayout(parent);
     rows->setColumnStretch(1, 1);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setVerticalSpacing(2);
     return rows;
 }
 
@@ -38,34 +40,38 @@ QGridLayout* MakeRows(QWidget* parent) {
 
 TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabBase"));
+    // Four columns: steering, game effects and force; the filters; the user effects; the wheel.
+    // The profile group runs along the bottom.
     auto* grid = new QGridLayout(this);
-
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
     grid->addWidget(MakeSteeringGroup(), 0, 0);
     grid->addWidget(MakeGameEffectsGroup(), 1, 0);
     grid->addWidget(MakeForceGroup(), 2, 0);
-    grid->addWidget(MakeFilterGroup(), 3, 0);
-    grid->addWidget(MakeUserEffectsGroup(), 0, 1, 4, 1);
-    grid->addWidget(MakeWheelGroup(), 0, 2, 3, 1);
+    grid->addWidget(MakeFilterGroup(), 0, 1, 2, 1);
+    grid->addWidget(MakeUserEffectsGroup(), 0, 2, 4, 1);
+    grid->addWidget(MakeWheelGroup(), 0, 3, 2, 1);
 
     lblStale = ui::MakeValueLabel(this, "lblStale", QString(),
                                   QStringLiteral("Wheel base not connected: the values shown are not live."));
     lblStale->setAccessibleName(lblStale->text());
     lblStale->setWordWrap(true);
+    lblStale->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QSizePolicy keepPlace = lblStale->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);  // the page does not jump when it comes and goes
     lblStale->setSizePolicy(keepPlace);
     lblStale->setVisible(false);
-    grid->addWidget(lblStale, 4, 0, 1, 2);
+    grid->addWidget(lblStale, 2, 1, 2, 1);
 
     btnApply = ui::MakeButton(this, "btnApply", QStringLiteral("Apply"));
     connect(btnApply, &QPushButton::clicked, this, &TBasePage::ApplyClicked);
-    grid->addWidget(btnApply, 4, 2, Qt::AlignRight);
+    grid->addWidget(btnApply, 3, 3, Qt::AlignRight | Qt::AlignBottom);
 
     profiles_ = new TProfileGroup(this);
-    grid->addWidget(profiles_, 5, 0, 1, 3);
+    grid->addWidget(profiles_, 4, 0, 1, 4);
     grid->setRowStretch(3, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
     valueGroups_ = {GroupSteering, GroupGameEffects, gameEffectPanel->Content(), GroupForce, GroupFilter,
                     GroupUserEffects, btnApply};
@@ -91,6 +97,8 @@ QSlider* TBasePage::AddTrackBarRow(QGridLayout* rows, const char* name, const QS
 QGroupBox* TBasePage::MakeSteeringGroup() {
     GroupSteering = MakeGroup(this, "GroupSteering", QStringLiteral("Steering"));
     auto* layout = new QVBoxLayout(GroupSteering);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
 
     sMaxAngle = ui::MakeTrackBar(GroupSteering, "sMaxAngle", kMinAngle, kMaxAngle, 900,
                                  QStringLiteral("Steering range"));
@@ -106,7 +114,7 @@ QGroupBox* TBasePage::MakeSteeringGroup() {
                                  QStringLiteral("Decrease steering range"));
     btnIncWheel = ui::MakeButton(GroupSteering, "btnIncWheel", QStringLiteral("+"),
                                  QStringLiteral("Increase steering range"));
-    for (QPushButton* b : {btnDecWheel, btnIncWheel}) b->setFixedWidth(b->fontMetrics().height() * 2);
+    for (QPushButton* b : {btnDecWheel, btnIncWheel}) b->setFixedWidth(b->fontMetrics().height() * 3);
     AngleInput = new QSpinBox(GroupSteering);
     AngleInput->setObjectName(QStringLiteral("AngleInput"));
     AngleInput->setAccessibleName(QStringLiteral("Steering range in degrees"));
@@ -150,6 +158,8 @@ QGroupBox* TBasePage::MakeGameEffectsGroup() {
     GroupGameEffects = MakeGroup(this, "GroupGameEffects", QString());
     GroupGameEffects->setAccessibleName(QStringLiteral("Game Effects"));
     auto* layout = new QVBoxLayout(GroupGameEffects);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(2);
 
     // The roll-out panel's header lies along the top of the group; its rows open over the
     // groups below.
@@ -227,6 +237,8 @@ QGroupBox* TBasePage::MakeFilterGroup() {
 QGroupBox* TBasePage::MakeUserEffectsGroup() {
     GroupUserEffects = MakeGroup(this, "GroupUserEffects", QStringLiteral("User Effects"));
     auto* layout = new QVBoxLayout(GroupUserEffects);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
     const auto addSubGroup = [&](const char* name, const QString& caption, const char* forceName,
                                  const char* gainName, QSlider** force, QSlider** gain) {
         QGroupBox* g = MakeGroup(GroupUserEffects, name, caption);
@@ -276,6 +288,14 @@ QGroupBox* TBasePage::MakeWheelGroup() {
     ShowAngleDescription();
     wheel->addWidget(DstImg, 0, Qt::AlignHCenter);
     timWheelAngle.setInterval(500);
+    wheelFrame_.setSingleShot(true);
+    wheelFrame_.setInterval(16);
+    connect(&wheelFrame_, &QTimer::timeout, this, [this] {
+        if (!wheelPending_) return;
+        wheelPending_ = false;
+        DrawThemeWheel(FPrevWheelPos);
+        wheelFrame_.start();
+    });
     connect(DstImg, &TWheelPicture::MouseEntered, &timWheelAngle, qOverload<>(&QTimer::start));
     connect(DstImg, &TWheelPicture::MouseLeft, &timWheelAngle, &QTimer::stop);
     connect(&timWheelAngle, &QTimer::timeout, this,
@@ -325,11 +345,17 @@ void TBasePage::ShowWheelPosition(int32_t x) {
     if (angle == FPrevWheelPos) return;
     FPrevWheelPos = angle;
     ShowAngleDescription();
+    if (wheelFrame_.isActive()) {
+        wheelPending_ = true;
+        return;
+    }
     DrawThemeWheel(angle);
+    wheelFrame_.start();
 }
 
 void TBasePage::SetTheme(int active) {
     theme_ = active;
+    wheelPending_ = false;  // upright until the wheel next moves
     DrawThemeWheel(0);
 }
 

@@ -65,7 +65,8 @@ public:
 
     // The wheel picture turns with the wheel while the animation is on. `x` is the joystick's
     // X axis (-100000..100000); the angle is kept in whole degrees within the steering range
-    // set on sMaxAngle, and the picture of the theme is redrawn whenever it changes.
+    // set on sMaxAngle, and the picture of the theme is redrawn whenever it changes (at most
+    // once per frame of the screen, always ending at the latest angle).
     void SetAnimated(bool on);
     bool Animated() const { return animated_; }
     void ShowWheelPosition(int32_t x);
@@ -200,6 +201,11 @@ private:
     bool stale_ = false;
     bool animated_ = false;
     int FPrevWheelPos = 0;
+    // Redraws of the picture are paced to the screen: a new angle is drawn at once when none
+    // was drawn within the last frame, otherwise at the end of that frame, so a 1 kHz report
+    // stream costs at most one redraw per frame.
+    QTimer wheelFrame_;
+    bool wheelPending_ = false;
     int theme_ = 0;
     bool shownOnce_ = false;
 };

@@ -136,6 +136,7 @@ void TWheelPicture::DrawWheel(const QImage& source, float angleDegrees) {
     // A shallow copy: when the source shares the bitmap's data, writing detaches the bitmap.
     const QImage src = source.format() == kFormat ? source : source.convertToFormat(kFormat);
     RotateNearest(src, bitmap_, angleDegrees);
+    ++drawCount_;
     update();
 }
 

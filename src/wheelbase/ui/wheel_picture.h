@@ -29,6 +29,8 @@ public:
     // Each bitmap pixel takes the nearest source pixel at its position turned back; pixels
     // whose position falls outside the source keep their colour. Then repaints.
     void DrawWheel(const QImage& source, float angleDegrees);
+    // How many times the bitmap was redrawn.
+    int DrawCount() const { return drawCount_; }
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
@@ -45,6 +47,7 @@ private:
     QImage srcDark_;
     QImage srcWhite_;
     QImage bitmap_;
+    int drawCount_ = 0;
 };
 
 }  // namespace dravo

@@ -2,6 +2,7 @@
 // Base, Hardware and Debug pages.
 #include "app/main_form.h"
 #include "app/status_bar.h"
+#include "common/ui/prompts.h"
 #include "settings/oskel_config.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
@@ -26,12 +27,19 @@ void TMainForm::ConnectWheelBase() {
         if (activeTag_ == PageTag::Base) TabBase->ShowWheelPosition(report.X);
     });
     connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
-    connect(link, &WheelBaseLink::EncoderReportReceived, TabDebug, &TDebugPage::ShowEncoderReport);
-    connect(link, &WheelBaseLink::PWMReportReceived, TabDebug, &TDebugPage::ShowPWMReport);
-    connect(link, &WheelBaseLink::CalculatedDataReceived, TabDebug, &TDebugPage::ShowCalculatedData);
-    connect(link, &WheelBaseLink::BiquadReportReceived, TabDebug, &TDebugPage::ShowBiquadReport);
-    connect(link, &WheelBaseLink::FFBReportReceived, TabDebug, &TDebugPage::ShowFFBReport);
-    connect(link, &WheelBaseLink::JoystickReportReceived, TabDebug, &TDebugPage::ShowJoystickReport);
+    // The telemetry labels follow the device while the Debug page is the one showing; on the
+    // other pages nobody sees them, and a 1 kHz stream would cost a label update per report.
+    const auto toDebug = [this](auto show) {
+        return [this, show](const auto& record) {
+            if (activeTag_ == PageTag::Debug) (TabDebug->*show)(record);
+        };
+    };
+    connect(link, &WheelBaseLink::EncoderReportReceived, this, toDebug(&TDebugPage::ShowEncoderReport));
+    connect(link, &WheelBaseLink::PWMReportReceived, this, toDebug(&TDebugPage::ShowPWMReport));
+    connect(link, &WheelBaseLink::CalculatedDataReceived, this, toDebug(&TDebugPage::ShowCalculatedData));
+    connect(link, &WheelBaseLink::BiquadReportReceived, this, toDebug(&TDebugPage::ShowBiquadReport));
+    connect(link, &WheelBaseLink::FFBReportReceived, this, toDebug(&TDebugPage::ShowFFBReport));
+    connect(link, &WheelBaseLink::JoystickReportReceived, this, toDebug(&TDebugPage::ShowJoystickReport));
 
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
@@ -40,10 +48,20 @@ void TMainForm::ConnectWheelBase() {
     connect(TabBase, &TBasePage::ApplyClicked, this, &TMainForm::btnApplyClick);
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
     connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
+    connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::btnHardwareApplyClick);
+    connect(TabBase, &TBasePage::CenterizeClicked, link, &WheelBaseLink::SendCenterize);
+    connect(TabBase, &TBasePage::CalibrateClicked, this, &TMainForm::btnCalibrateClick);
     connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
         wheelBase_->SetLogRecords(on);
         Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
     });
+    // A later connection reads the hardware settings by itself; the first one reads them when
+    // the Hardware page is the one showing.
+    connect(link, &WheelBaseLink::FirstConnection, this, [this] {
+        if (activeTag_ == PageTag::Hardware) TabHardwareShow();
+    });
+    // Nothing was read from the wheel base yet: the pages' values are not live.
+    ShowWheelBaseConnection(false);
 }
 
 void TMainForm::ShowWheelBaseConnection(bool connected) {
@@ -51,6 +69,10 @@ void TMainForm::ShowWheelBaseConnection(bool connected) {
     statusBar_->SetPanelText(3, connected    ? QStringLiteral("Connected")
                                 : restarting ? QStringLiteral("Restarting")
                                              : QStringLiteral("Disconnected"));
+    // What the pages show came from the device: while it is gone it is not live.
+    TabBase->SetStale(!connected);
+    TabHardware->SetStale(!connected);
+    TabDebug->SetStale(!connected);
 }
 
 void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }
@@ -73,6 +95,24 @@ void TMainForm::btnApplyClick() {
     wheelBase_->SendUserEffectConfig(TabBase->BuildUserEffectConfig());
 }
 
-void TMainForm::btnHardwareSaveClick() { wheelBase_->HardwareSave(); }
+void TMainForm::btnHardwareApplyClick() {
+    wheelBase_->SendJoystickConfig(TabHardware->BuildJoystickConfig());
+    wheelBase_->SendMotorConfig(TabHardware->BuildMotorConfig());
+}
+
+// Save stores what the page shows: Apply first, then the save, which ends in a restart.
+void TMainForm::btnHardwareSaveClick() {
+    btnHardwareApplyClick();
+    wheelBase_->HardwareSave();
+}
+
+void TMainForm::btnCalibrateClick() {
+    const auto answer = prompts_->Warning(
+        this, QStringLiteral("Calibration Confirmation"),
+        QStringLiteral("Please be careful with calibration function. The wheel may spin with high speed and may "
+                       "cause serious injury. Tell your children to stay away from the wheel before continuing. "
+                       "Are you sure you want to continue?"));
+    if (answer == Prompts::Answer::Yes) wheelBase_->SendCalibrate();
+}
 
 }  // namespace dravo

@@ -45,11 +45,8 @@ TEST(ProfileGroup, IconButtonsSayWhatTheyDoAndClicksAreReported) {
     EXPECT_EQ(group.btnDeleteProfile->accessibleName(), QStringLiteral("Delete profile"));
     EXPECT_FALSE(group.cProfiles->accessibleName().isEmpty());
     QSignalSpy load(&group, &TProfileGroup::LoadClicked);
-    QSignalSpy apply(&group, &TProfileGroup::ApplyClicked);
     QTest::mouseClick(group.btnLoadProfile, Qt::LeftButton);
-    QTest::mouseClick(group.btnApply, Qt::LeftButton);
     EXPECT_EQ(load.count(), 1);
-    EXPECT_EQ(apply.count(), 1);
 }
 
 }  // namespace

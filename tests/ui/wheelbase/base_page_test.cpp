@@ -425,8 +425,11 @@ TEST(BasePage, EveryControlHasANameAndSlidersAreToldApart) {
     QSet<QWidget*> buddies;
     for (QLabel* l : page.findChildren<QLabel*>())
         if (l->buddy()) buddies.insert(l->buddy());
-    for (QSlider* s : page.findChildren<QSlider*>())
-        if (s != page.sMaxAngle) EXPECT_TRUE(buddies.contains(s)) << s->objectName().toStdString();
+    for (QSlider* s : page.findChildren<QSlider*>()) {
+        if (s != page.sMaxAngle) {
+            EXPECT_TRUE(buddies.contains(s)) << s->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(buddies.contains(page.edtQFactor));
     EXPECT_TRUE(buddies.contains(page.edtPeakGain));
     EXPECT_EQ(page.userDamperGain->accessibleName(), QStringLiteral("User damper gain"));

@@ -62,7 +62,9 @@ TEST(DebugPage, EveryValueLabelIsNamedAndStartsAtZero) {
     for (const QString& name : expected) {
         EXPECT_EQ(texts.value(name, QStringLiteral("<missing>")), QStringLiteral("0")) << name.toStdString();
         const QLabel* l = page.findChild<QLabel*>(name);
-        if (l) EXPECT_FALSE(l->accessibleName().isEmpty()) << name.toStdString();
+        if (l) {
+            EXPECT_FALSE(l->accessibleName().isEmpty()) << name.toStdString();
+        }
     }
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("o_Fc")), nullptr);
     EXPECT_EQ(page.dMaxAccel->accessibleName(), QStringLiteral("Max Accel"));

@@ -169,15 +169,32 @@ TEST(BasePageWheel, ASwitchedThemeShowsItsWheelUprightUntilTheWheelMoves) {
     page.ShowWheelPosition(-20000);  // the same angle: nothing drawn
     EXPECT_EQ(page.DstImg->Bitmap(), page.DstImg->SrcWhite());
 
-    page.ShowWheelPosition(-20300);  // 91 degrees
+    page.ShowWheelPosition(-20300);  // 91 degrees, drawn by the end of the frame
     ASSERT_EQ(page.WheelAngle(), 91);
     TWheelPicture expected;
     expected.DrawWheel(expected.SrcWhite(), 0);
     expected.DrawWheel(expected.SrcWhite(), 91);
-    EXPECT_EQ(page.DstImg->Bitmap(), expected.Bitmap());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.DstImg->Bitmap() == expected.Bitmap(); }));
 
     page.SetTheme(0);
     EXPECT_EQ(page.DstImg->Bitmap(), page.DstImg->SrcDark());
+}
+
+// A wheel turned quickly sends a new angle with nearly every report, up to 1,000 a second: the
+// picture is drawn at once for the first, then at most once per frame, and ends at the last.
+TEST(BasePageWheel, RedrawsArePacedToTheScreenAndEndAtTheLatestAngle) {
+    TBasePage page;
+    page.SetAnimated(true);
+    page.show();
+    const int before = page.DstImg->DrawCount();
+    page.ShowWheelPosition(-2000);
+    EXPECT_EQ(page.DstImg->DrawCount(), before + 1);  // the first change shows at once
+    for (int x = -2000; x >= -100000; x -= 250) page.ShowWheelPosition(x);
+    ASSERT_EQ(page.WheelAngle(), 450);
+    EXPECT_LE(page.DstImg->DrawCount(), before + 2);  // the burst waits for the frame
+    TWheelPicture expected;
+    expected.DrawWheel(expected.SrcDark(), 450);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.DstImg->Bitmap() == expected.Bitmap(); }));
 }
 
 TEST(BasePageWheel, TheFirstShowDrawsTheThemeAtTheKeptAngle) {
