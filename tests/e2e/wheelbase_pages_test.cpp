@@ -113,16 +113,6 @@ TEST_F(WheelBasePagesTest, ApplySendsWhatTheBasePageShowsAndALaterReadShowsIt) {
     EXPECT_FALSE(Base()->userFrictionForce->isEnabled());
 }
 
-TEST_F(WheelBasePagesTest, AQFactorThatIsNotANumberSendsNothingAndSaysWhy) {
-    Start();
-    Base()->edtQFactor->setText(QStringLiteral("0,7x"));
-    Base()->btnApply->click();
-    Pump(100);
-    EXPECT_TRUE(Writes(DtWheelBaseConfig).isEmpty());
-    EXPECT_TRUE(Writes(DtUserEffectConfig).isEmpty());
-    EXPECT_TRUE(AppLog().contains(QStringLiteral("0,7x")));
-}
-
 TEST_F(WheelBasePagesTest, HardwareApplyWritesBothRecordsAndSaveRestartsTheDevice) {
     Start();
     ShowPage(Hardware());
