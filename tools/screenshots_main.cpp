@@ -16,6 +16,7 @@
 #include "app/main_form.h"
 #include "app/simulation_menu.h"
 #include "simulated_bus.h"
+#include "common/ui/rollout_panel.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
@@ -87,5 +88,13 @@ int main(int argc, char* argv[]) {
             ++saved;
         }
     }
+    // The Base page with its game effects rolled out.
+    form.ApplyTheme(0, false);
+    form.PageControl()->setCurrentWidget(form.BasePage());
+    form.BasePage()->gameEffectPanel->SetExpanded(true);
+    Pump(500);
+    const QString path = folder + QStringLiteral("/base-effects-dark.png");
+    if (!form.grab().save(path)) return 1;
+    std::printf("saved %s\n", qPrintable(path));
     return saved == 6 ? 0 : 1;
 }

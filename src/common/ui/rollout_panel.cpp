@@ -119,9 +119,12 @@ void TRollOutPanel::moveEvent(QMoveEvent* event) {
 }
 
 void TRollOutPanel::PlaceContent() {
-    const QPoint topLeft = header_->mapTo(host_, QPoint(0, header_->height()));
+    // As wide as the group the panel lies in, so the groups below are covered edge to edge.
+    const QWidget* span = parentWidget() ? parentWidget() : header_;
+    const int left = span->mapTo(host_, QPoint(0, 0)).x();
+    const int top = header_->mapTo(host_, QPoint(0, header_->height())).y();
     const QSize hint = content_->sizeHint();
-    content_->setGeometry(QRect(topLeft, QSize(qMax(header_->width(), hint.width()), hint.height())));
+    content_->setGeometry(QRect(QPoint(left, top), QSize(qMax(span->width(), hint.width()), hint.height())));
 }
 
 }  // namespace dravo::ui

@@ -145,6 +145,14 @@ void TWheelPicture::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QSize shown = bitmap_.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    // The transparent frame pixels that a rotation carries inside the picture would show the
+    // page through as thin lines: behind the bitmap lies the picture's own background colour
+    // (the frame keeps it, only its alpha is 0).
+    if (!bitmap_.isNull()) {
+        QColor background = bitmap_.pixelColor(0, 0);
+        background.setAlpha(255);
+        p.fillRect(target, background);
+    }
     p.drawImage(target, bitmap_);
 }
 
