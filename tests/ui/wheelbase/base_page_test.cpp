@@ -472,8 +472,10 @@ TEST(BasePage, TheGameEffectsPanelOpensOverTheGroupsBelowAndClosesByItself) {
     ASSERT_TRUE(panel->Expanded());
     EXPECT_TRUE(rows->isVisible());
     EXPECT_TRUE(page.sSawtoothUpGain->isVisible());
-    // Lies over what is below its header; the layout stays put.
-    EXPECT_EQ(rows->mapTo(&page, QPoint(0, 0)), header->mapTo(&page, QPoint(0, header->height())));
+    // Lies over what is below its header, as wide as its group; the layout stays put.
+    EXPECT_EQ(rows->mapTo(&page, QPoint(0, 0)),
+              QPoint(page.GroupGameEffects->x(), header->mapTo(&page, QPoint(0, header->height())).y()));
+    EXPECT_GE(rows->width(), page.GroupGameEffects->width());
     EXPECT_TRUE(rows->geometry().intersects(page.sOverall->parentWidget()->geometry().translated(
         page.GroupGameEffects->pos())));
     EXPECT_EQ(page.GroupForce->geometry(), forceGroup);
