@@ -328,7 +328,8 @@ void TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
     StoreActiveProfile();  // a failure is silent: nothing is logged once closing has begun
-    for (QTimer* t : {&ShifterPos, &TabBase->DecAngle, &TabBase->IncAngle, &DevMon, &timerTips, &AppCtl}) t->stop();
+    for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl}) t->stop();
+    TabBase->StopTimers();
 }
 
 void TMainForm::FormDestroy() {
@@ -338,10 +339,7 @@ void TMainForm::FormDestroy() {
         clickTrace_->setEnabled(false);
     }
     for (QTimer* t : {&DevMon, &AppCtl, &ShifterPos, &timerTips, &timShifterReport}) t->stop();
-    if (TabBase) {
-        TabBase->IncAngle.stop();
-        TabBase->DecAngle.stop();
-    }
+    if (TabBase) TabBase->StopTimers();
     if (wheelBase_) {
         wheelBase_->SetClosing(true);
         wheelBase_->Release();

@@ -30,7 +30,9 @@ WheelBaseLink::WheelBaseLink(HidController& hid, Timing timing, QObject* parent)
     timerRestartBound_.setInterval(timing.restartBoundMs);
     connect(&timerRestartBound_, &QTimer::timeout, this, [this] {
         if (!restarting_) return;
-        emit SysLog(2, QStringLiteral("The wheel base has not come back after its restart."));
+        // A wheel base that took the restart without leaving the bus is simply there.
+        if (!(found_ && current_ && current_->IsPluggedIn()))
+            emit SysLog(2, QStringLiteral("The wheel base has not come back after its restart."));
         SetRestarting(false);
     });
 }

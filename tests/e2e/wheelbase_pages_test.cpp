@@ -206,12 +206,12 @@ TEST_F(WheelBasePagesTest, TelemetryAndTheWheelMoveLive) {
 TEST_F(WheelBasePagesTest, ThePagesAreMarkedNotLiveWhileTheWheelBaseIsGone) {
     Start();
     const auto live = [&] {
-        return Base()->GroupForce->isEnabled() && Hardware()->btnHardwareApply->isEnabled() &&
+        return Base()->GroupForce->isEnabled() && Hardware()->GroupMotor->isEnabled() &&
                Debug()->cPos->isEnabled() && !Base()->lblStale->isVisibleTo(Base()) &&
                !Hardware()->lblStale->isVisibleTo(Hardware());
     };
     const auto stale = [&] {
-        return !Base()->GroupForce->isEnabled() && !Hardware()->btnHardwareApply->isEnabled() &&
+        return !Base()->GroupForce->isEnabled() && !Hardware()->GroupMotor->isEnabled() &&
                !Debug()->cPos->isEnabled() && Base()->lblStale->isVisibleTo(Base()) &&
                Hardware()->lblStale->isVisibleTo(Hardware());
     };
@@ -220,6 +220,13 @@ TEST_F(WheelBasePagesTest, ThePagesAreMarkedNotLiveWhileTheWheelBaseIsGone) {
     ASSERT_TRUE(PumpUntil(stale));
     EXPECT_TRUE(Hardware()->btnReconnectWheelBase->isEnabled());
     EXPECT_TRUE(Base()->chkAnimate->isEnabled());
+    // The commands stay usable and say that nothing could be sent.
+    ASSERT_TRUE(Hardware()->btnHardwareSave->isEnabled());
+    Hardware()->btnHardwareSave->click();
+    Pump(50);
+    EXPECT_TRUE(Hardware()->btnHardwareSave->isEnabled());  // no save runs without a device
+    EXPECT_FALSE(form->WheelBase().SaveTimeoutTimer().isActive());
+    EXPECT_TRUE(form->StatusBar()->PanelText(0).endsWith(QStringLiteral("Failed to send data to device")));
     bus->plugDevice(wheel.command);
     ASSERT_TRUE(PumpUntil(live));
 }
@@ -229,7 +236,7 @@ TEST_F(WheelBasePagesTest, AWindowThatNeverSawTheWheelBaseShowsNothingAsLive) {
     Pump(50);
     EXPECT_TRUE(Base()->lblStale->isVisibleTo(Base()));
     EXPECT_FALSE(Base()->GroupForce->isEnabled());
-    EXPECT_FALSE(Hardware()->btnHardwareApply->isEnabled());
+    EXPECT_FALSE(Hardware()->GroupJoystick->isEnabled());
     EXPECT_TRUE(Hardware()->btnReconnectWheelBase->isEnabled());
 }
 

@@ -11,8 +11,7 @@ namespace dravo::ui {
 TRollOutPanel::TRollOutPanel(const char* name, const QString& caption, QWidget* overlayHost, QWidget* parent)
     : QWidget(parent), host_(overlayHost) {
     const QString base = QLatin1String(name);
-    setObjectName(base);
-    setAccessibleName(caption);
+    setObjectName(base);  // a container: its header and its rows say what they are
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     header_ = new QToolButton(this);

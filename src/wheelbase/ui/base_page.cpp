@@ -53,7 +53,7 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(MakeUserEffectsGroup(), 0, 2, 4, 1);
     grid->addWidget(MakeWheelGroup(), 0, 3, 2, 1);
 
-    lblStale = ui::MakeValueLabel(this, "lblStale", QString(),
+    lblStale = ui::MakeValueLabel(this, "lblBaseStale", QString(),
                                   QStringLiteral("Wheel base not connected: the values shown are not live."));
     lblStale->setAccessibleName(lblStale->text());
     lblStale->setWordWrap(true);
@@ -73,8 +73,10 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     grid->setRowStretch(3, 1);
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
-    valueGroups_ = {GroupSteering, GroupGameEffects, gameEffectPanel->Content(), GroupForce, GroupFilter,
-                    GroupUserEffects, btnApply};
+    // Apply, Centerize and Calibrate stay usable: without a wheel base they say that nothing
+    // could be sent.
+    valueGroups_ = {sMaxAngle,  btnDecWheel, btnIncWheel, AngleInput,      GroupGameEffects,
+                    gameEffectPanel->Content(), GroupForce, GroupFilter, GroupUserEffects};
 
     BalloonHint1.SetDelay(20);
     BalloonHint1.SetHideAfter(2000);
@@ -119,6 +121,7 @@ QGroupBox* TBasePage::MakeSteeringGroup() {
     AngleInput->setObjectName(QStringLiteral("AngleInput"));
     AngleInput->setAccessibleName(QStringLiteral("Steering range in degrees"));
     AngleInput->setRange(kMinAngle, kMaxAngle);
+    AngleInput->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);  // 100 becomes 180
     AngleInput->setSingleStep(1);
     AngleInput->setValue(900);
     row->addWidget(btnDecWheel);
@@ -156,7 +159,6 @@ void TBasePage::StepAngle(int steps) { sMaxAngle->setValue(sMaxAngle->value() + 
 
 QGroupBox* TBasePage::MakeGameEffectsGroup() {
     GroupGameEffects = MakeGroup(this, "GroupGameEffects", QString());
-    GroupGameEffects->setAccessibleName(QStringLiteral("Game Effects"));
     auto* layout = new QVBoxLayout(GroupGameEffects);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(2);
@@ -331,6 +333,11 @@ void TBasePage::SetStale(bool stale) {
     // it gives back exactly what was usable before (an unchecked user effect stays off).
     for (QWidget* w : valueGroups_) w->setEnabled(!stale);
     lblStale->setVisible(stale);
+}
+
+void TBasePage::StopTimers() {
+    for (QTimer* t : {&IncAngle, &DecAngle, &timWheelAngle, &wheelFrame_}) t->stop();
+    wheelPending_ = false;
 }
 
 void TBasePage::SetAnimated(bool on) {

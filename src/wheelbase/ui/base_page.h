@@ -61,6 +61,9 @@ public:
     // the steering group and Apply are greyed and lblStale says so. The animation box and the
     // profile group stay usable. Clearing it gives every control back its own state.
     void SetStale(bool stale);
+    // Stops the page's timers (the steering repeat, the hover angle, the redraw pacing); the
+    // window calls it when it closes.
+    void StopTimers();
     bool Stale() const { return stale_; }
 
     // The wheel picture turns with the wheel while the animation is on. `x` is the joystick's

@@ -206,11 +206,11 @@ void TBasePage::TrackBarChange(QSlider* trackBar) {
         }
         text += QChar(0x00B0);
     }
+    if (position == lastBalloonPosition_) return;
+    lastBalloonPosition_ = position;
     // A slider that is not on the screen (another page, the closed game effects panel) has no
     // thumb to point at.
     if (!trackBar->isVisible()) return;
-    if (position == lastBalloonPosition_) return;
-    lastBalloonPosition_ = position;
 
     QPoint anchor = trackBar->mapToGlobal(ThumbRect(trackBar).topLeft()) - QPoint(0, 20);
     if (const QScreen* screen = trackBar->screen()) {

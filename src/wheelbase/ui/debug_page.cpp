@@ -71,7 +71,7 @@ TDebugPage::TDebugPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
 
     const QString staleText = QStringLiteral("Wheel base not connected: the values shown are not live.");
-    lblStale = ui::MakeValueLabel(this, "lblStale", staleText, staleText);
+    lblStale = ui::MakeValueLabel(this, "lblDebugStale", staleText, staleText);
     lblStale->setWordWrap(true);
     lblStale->setVisible(false);
     layout->addWidget(lblStale);
@@ -93,7 +93,7 @@ TDebugPage::TDebugPage(QWidget* parent) : QWidget(parent) {
         return l;
     };
 
-    begin(&GroupEncoder, "GroupEncoder", QStringLiteral("Encoder"));
+    begin(&GroupEncoder, "GroupDebugEncoder", QStringLiteral("Encoder"));
     cPos = value("cPos", QStringLiteral("Current Pos"));
     mPos = value("mPos", QStringLiteral("Max Pos"));
     dSpeed = value("dSpeed", QStringLiteral("Speed"));
@@ -105,7 +105,7 @@ TDebugPage::TDebugPage(QWidget* parent) : QWidget(parent) {
     dCPR = value("dCPR", QStringLiteral("CPR"));
     grid->addWidget(GroupEncoder, 0, 0, 2, 1);
 
-    begin(&GroupPWM, "GroupPWM", QStringLiteral("PWM"));
+    begin(&GroupPWM, "GroupDebugPWM", QStringLiteral("PWM"));
     dPWMMode = value("dPWMMode", QStringLiteral("Mode"));
     dPWMFreq = value("dPWMFreq", QStringLiteral("Freq"));
     dPWMPeriod = value("dPWMPeriod", QStringLiteral("Period"));
@@ -202,7 +202,7 @@ void TDebugPage::SetLogToFile(bool on) {
 
 bool TDebugPage::LogToFile() const { return enableLogTofile->isChecked(); }
 
-void TDebugPage::ShowEncoderReport(const TEncoderReport& r) {
+void TDebugPage::RenderEncoderReport(const TEncoderReport& r) {
     const QLocale& locale = Numbers();
     Put(cPos, r.CurrentPos);
     Put(mPos, r.MaxPos);
@@ -215,13 +215,13 @@ void TDebugPage::ShowEncoderReport(const TEncoderReport& r) {
     Put(dCPR, r.CPR);
 }
 
-void TDebugPage::ShowPWMReport(const TPWMReport& r) {
+void TDebugPage::RenderPWMReport(const TPWMReport& r) {
     Put(dPWMMode, PwmModeText(r.mode));
     Put(dPWMFreq, PwmFreqText(r.freq));
     Put(dPWMPeriod, r.period);
 }
 
-void TDebugPage::ShowJoystickReport(const TJoystickReport& r) {
+void TDebugPage::RenderJoystickReport(const TJoystickReport& r) {
     Put(wX, r.X);
     Put(wY, r.Y);
     Put(wZ, r.Z);
@@ -230,7 +230,7 @@ void TDebugPage::ShowJoystickReport(const TJoystickReport& r) {
     Put(wRZ, r.RZ);
 }
 
-void TDebugPage::ShowCalculatedData(const TCalculatedData& d) {
+void TDebugPage::RenderCalculatedData(const TCalculatedData& d) {
     const QLocale& locale = Numbers();
     Put(dTotalForce, Format(locale, d.totalForce));
     Put(dTotalForceGain, Format(locale, d.totalForceGain));
@@ -238,7 +238,7 @@ void TDebugPage::ShowCalculatedData(const TCalculatedData& d) {
     Put(dUserForce, Format(locale, d.userForce));
 }
 
-void TDebugPage::ShowFFBReport(const TFFBReport& r) {
+void TDebugPage::RenderFFBReport(const TFFBReport& r) {
     const QLocale& locale = Numbers();
     Put(dFFBTotalForce, Format(locale, r.totalForce));
     Put(dFFBConstantForce, Format(locale, r.constantForce));
@@ -254,11 +254,54 @@ void TDebugPage::ShowFFBReport(const TFFBReport& r) {
     Put(dFFBRampForce, Format(locale, r.rampForce));
 }
 
-void TDebugPage::ShowBiquadReport(const TBiquadReport& r) {
+void TDebugPage::RenderBiquadReport(const TBiquadReport& r) {
     if (r.filter >= kBiquadFilters) return;
     const QLocale& locale = Numbers();
     const float values[kBiquadColumns] = {r.a0, r.a1, r.a2, r.b1, r.b2, r.z1, r.z2, r.Q, r.Fc};
     for (int c = 0; c < kBiquadColumns; ++c) Put(biquad_[r.filter][c], FormatOrMinusOne(locale, values[c]));
+}
+
+// While the page is not on the screen the latest record of each kind is kept, not drawn: a
+// 1 kHz stream then costs a copy per report, and showing the page draws what came last.
+template <typename Record>
+bool TDebugPage::Hold(std::optional<Record>& held, const Record& record) {
+    if (isVisible()) return false;
+    held = record;
+    return true;
+}
+
+void TDebugPage::ShowEncoderReport(const TEncoderReport& r) {
+    if (!Hold(encoder_, r)) RenderEncoderReport(r);
+}
+void TDebugPage::ShowPWMReport(const TPWMReport& r) {
+    if (!Hold(pwm_, r)) RenderPWMReport(r);
+}
+void TDebugPage::ShowJoystickReport(const TJoystickReport& r) {
+    if (!Hold(joystick_, r)) RenderJoystickReport(r);
+}
+void TDebugPage::ShowCalculatedData(const TCalculatedData& d) {
+    if (!Hold(calculated_, d)) RenderCalculatedData(d);
+}
+void TDebugPage::ShowFFBReport(const TFFBReport& r) {
+    if (!Hold(ffb_, r)) RenderFFBReport(r);
+}
+void TDebugPage::ShowBiquadReport(const TBiquadReport& r) {
+    if (r.filter >= kBiquadFilters) return;
+    if (!Hold(biquads_[r.filter], r)) RenderBiquadReport(r);
+}
+
+void TDebugPage::RenderHeld() {
+    const auto render = [this](auto& held, auto draw) {
+        if (!held) return;
+        (this->*draw)(*held);
+        held.reset();
+    };
+    render(encoder_, &TDebugPage::RenderEncoderReport);
+    render(pwm_, &TDebugPage::RenderPWMReport);
+    render(joystick_, &TDebugPage::RenderJoystickReport);
+    render(calculated_, &TDebugPage::RenderCalculatedData);
+    render(ffb_, &TDebugPage::RenderFFBReport);
+    for (auto& held : biquads_) render(held, &TDebugPage::RenderBiquadReport);
 }
 
 void TDebugPage::SetStale(bool stale) {
@@ -269,6 +312,7 @@ void TDebugPage::SetStale(bool stale) {
 
 void TDebugPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    RenderHeld();
     if (focusWidget() == LogfileSelector) setFocus(Qt::OtherFocusReason);
 }
 

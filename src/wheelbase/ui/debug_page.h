@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "wheelbase/records.h"
 
@@ -109,12 +110,28 @@ protected:
 
 private:
     void BuildBiquadTable();
+    template <typename Record>
+    bool Hold(std::optional<Record>& held, const Record& record);
+    void RenderHeld();
+    void RenderEncoderReport(const TEncoderReport& r);
+    void RenderPWMReport(const TPWMReport& r);
+    void RenderJoystickReport(const TJoystickReport& r);
+    void RenderCalculatedData(const TCalculatedData& d);
+    void RenderFFBReport(const TFFBReport& r);
+    void RenderBiquadReport(const TBiquadReport& r);
     // The default locale without digit grouping, made again only when the default changes.
     const QLocale& Numbers();
 
     std::array<std::array<QLabel*, kBiquadColumns>, kBiquadFilters> biquad_{};
     QLocale locale_;
     QLocale numbers_;
+    // The latest records that came while the page was not on the screen.
+    std::optional<TEncoderReport> encoder_;
+    std::optional<TPWMReport> pwm_;
+    std::optional<TJoystickReport> joystick_;
+    std::optional<TCalculatedData> calculated_;
+    std::optional<TFFBReport> ffb_;
+    std::array<std::optional<TBiquadReport>, kBiquadFilters> biquads_;
 };
 
 }  // namespace dravo

@@ -53,7 +53,7 @@ THardwarePage::THardwarePage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
 
     const QString staleText = QStringLiteral("Wheel base not connected: the values shown are not live.");
-    lblStale = ui::MakeValueLabel(this, "lblStale", staleText, staleText);
+    lblStale = ui::MakeValueLabel(this, "lblHardwareStale", staleText, staleText);
     lblStale->setWordWrap(true);
     lblStale->setVisible(false);
     layout->addWidget(lblStale);
@@ -337,9 +337,9 @@ void THardwarePage::SetStale(bool stale) {
 }
 
 void THardwarePage::UpdateEnabled() {
+    // Apply and Save stay usable without a wheel base: they say that nothing could be sent.
     settings_->setEnabled(!stale_);
-    btnHardwareApply->setEnabled(!stale_);
-    btnHardwareSave->setEnabled(!stale_ && !saveRunning_);
+    btnHardwareSave->setEnabled(!saveRunning_);
 }
 
 }  // namespace dravo

@@ -27,19 +27,14 @@ void TMainForm::ConnectWheelBase() {
         if (activeTag_ == PageTag::Base) TabBase->ShowWheelPosition(report.X);
     });
     connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
-    // The telemetry labels follow the device while the Debug page is the one showing; on the
-    // other pages nobody sees them, and a 1 kHz stream would cost a label update per report.
-    const auto toDebug = [this](auto show) {
-        return [this, show](const auto& record) {
-            if (activeTag_ == PageTag::Debug) (TabDebug->*show)(record);
-        };
-    };
-    connect(link, &WheelBaseLink::EncoderReportReceived, this, toDebug(&TDebugPage::ShowEncoderReport));
-    connect(link, &WheelBaseLink::PWMReportReceived, this, toDebug(&TDebugPage::ShowPWMReport));
-    connect(link, &WheelBaseLink::CalculatedDataReceived, this, toDebug(&TDebugPage::ShowCalculatedData));
-    connect(link, &WheelBaseLink::BiquadReportReceived, this, toDebug(&TDebugPage::ShowBiquadReport));
-    connect(link, &WheelBaseLink::FFBReportReceived, this, toDebug(&TDebugPage::ShowFFBReport));
-    connect(link, &WheelBaseLink::JoystickReportReceived, this, toDebug(&TDebugPage::ShowJoystickReport));
+    // The Debug page draws what comes while it is on the screen and keeps the latest of each
+    // kind while it is not.
+    connect(link, &WheelBaseLink::EncoderReportReceived, TabDebug, &TDebugPage::ShowEncoderReport);
+    connect(link, &WheelBaseLink::PWMReportReceived, TabDebug, &TDebugPage::ShowPWMReport);
+    connect(link, &WheelBaseLink::CalculatedDataReceived, TabDebug, &TDebugPage::ShowCalculatedData);
+    connect(link, &WheelBaseLink::BiquadReportReceived, TabDebug, &TDebugPage::ShowBiquadReport);
+    connect(link, &WheelBaseLink::FFBReportReceived, TabDebug, &TDebugPage::ShowFFBReport);
+    connect(link, &WheelBaseLink::JoystickReportReceived, TabDebug, &TDebugPage::ShowJoystickReport);
 
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });

@@ -88,6 +88,17 @@ TEST(Steering, TheEditAndTheSliderAlwaysShowTheSameRange) {
         EXPECT_EQ(page.sMaxAngle->value(), c.expected) << c.typed;
         EXPECT_EQ(page.BuildWheelBaseConfig()->steeringAngle, c.expected) << c.typed;
     }
+    // A number below the range, confirmed, is limited by the edit, and the slider follows.
+    for (const char* typed : {"100", "9"}) {
+        TBasePage page;
+        page.show();
+        page.AngleInput->setFocus();
+        page.AngleInput->selectAll();
+        QTest::keyClicks(page.AngleInput, QString::fromLatin1(typed));
+        QTest::keyClick(page.AngleInput, Qt::Key_Return);
+        EXPECT_EQ(page.AngleInput->value(), 180) << typed;
+        EXPECT_EQ(page.sMaxAngle->value(), 180) << typed;
+    }
 
     TBasePage page;
     page.show();
@@ -142,9 +153,12 @@ TEST(BasePageBalloon, ShowsANewPositionOnceWhicheverSliderMoved) {
     EXPECT_EQ(titles().last(), QStringLiteral("455\u00b0"));
     EXPECT_EQ(page.BalloonHint1.Title(), QStringLiteral("455\u00b0"));
 
-    // A slider of the closed game effects panel is not on the screen: no balloon.
+    // A slider of the closed game effects panel is not on the screen: no balloon, but its
+    // position is the last one as for any other slider.
     const qsizetype before = shown.count();
     page.sConstantGain->setValue(12);
+    EXPECT_EQ(shown.count(), before);
+    page.sStopForce->setValue(12);
     EXPECT_EQ(shown.count(), before);
     page.gameEffectPanel->SetExpanded(true);
     page.sConstantGain->setValue(13);

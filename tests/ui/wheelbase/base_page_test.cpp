@@ -355,12 +355,15 @@ TEST(BasePage, WhileStaleTheValuesAreGreyedAndClearingItRestoresEveryState) {
     EXPECT_EQ(page.lblStale->text(), QStringLiteral("Wheel base not connected: the values shown are not live."));
     EXPECT_EQ(page.lblStale->accessibleName(), page.lblStale->text());
     QList<QWidget*> greyed{page.sMaxAngle, page.btnIncWheel, page.btnDecWheel, page.AngleInput,
-                           page.btnCenterize, page.btnCalibrate, page.gameEffectPanel->Header(),
-                           page.sSawtoothUpGain, page.sOverall, page.chkReverseForce, page.sStopForce,
-                           page.sFrictionFilter, page.edtQFactor, page.edtPeakGain, page.GroupUserDamper,
-                           page.userDamperForce, page.userEffectCoefficient, page.btnApply};
+                           page.gameEffectPanel->Header(), page.sSawtoothUpGain, page.sOverall,
+                           page.chkReverseForce, page.sStopForce, page.sFrictionFilter, page.edtQFactor,
+                           page.edtPeakGain, page.GroupUserDamper, page.userDamperForce,
+                           page.userEffectCoefficient};
     for (QWidget* w : greyed) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : QList<QWidget*>{page.chkAnimate, page.Profiles(), page.Profiles()->cProfiles})
+    // The commands stay usable (without a wheel base they say that nothing could be sent), and
+    // so do the animation and the profiles.
+    for (QWidget* w : QList<QWidget*>{page.btnApply, page.btnCenterize, page.btnCalibrate, page.chkAnimate,
+                                      page.Profiles(), page.Profiles()->cProfiles})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
     page.SetStale(false);

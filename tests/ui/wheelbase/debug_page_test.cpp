@@ -44,6 +44,7 @@ QString Text(const TDebugPage& page, const char* name) {
 
 TEST(DebugPage, EveryValueLabelIsNamedAndStartsAtZero) {
     TDebugPage page;
+    page.show();  // on the screen, as on the Debug tab
     const char* names[] = {
         "cPos", "mPos", "dSpeed", "dMaxSpeed", "dMaxAccel", "pZ", "nZ", "dPPR", "dCPR", "dPWMMode", "dPWMFreq",
         "dPWMPeriod", "wX", "wY", "wZ", "wRX", "wRY", "wRZ", "dTotalForce", "dTotalForceGain", "dStopForce",
@@ -87,6 +88,7 @@ TEST(DebugPage, EveryValueLabelIsNamedAndStartsAtZero) {
 TEST(DebugPage, EncoderAndAxisReportsShowWholeNumbersAndTwoDecimals) {
     const LocaleGuard c(QLocale::c());
     TDebugPage page;
+    page.show();  // on the screen, as on the Debug tab
     TEncoderReport enc;
     enc.CurrentPos = -123456;
     enc.MaxPos = 2147483647;
@@ -139,6 +141,7 @@ TEST(DebugPage, PwmReportsShowTheHardwareListTexts) {
         {255, 0, 5, "", "16.8 kHz", "5"},
     };
     TDebugPage page;
+    page.show();  // on the screen, as on the Debug tab
     for (const Case& c : cases) {
         page.ShowPWMReport(TPWMReport{c.mode, c.freq, c.period});
         EXPECT_EQ(page.dPWMMode->text(), QString::fromUtf8(c.modeText)) << int{c.mode};
@@ -163,6 +166,7 @@ TEST(DebugPage, ForcesFollowTheLocalesDecimalSeparator) {
         {QLocale::c(), 2.5f, "2.50"},
     };
     TDebugPage page;  // one page: a change of the default locale is followed
+    page.show();  // on the screen, as on the Debug tab
     for (const Case& c : cases) {
         const LocaleGuard guard(c.locale);
         TFFBReport ffb;
@@ -179,6 +183,7 @@ TEST(DebugPage, ForcesFollowTheLocalesDecimalSeparator) {
 TEST(DebugPage, EachReportFieldReachesItsOwnLabel) {
     const LocaleGuard c(QLocale::c());
     TDebugPage page;
+    page.show();  // on the screen, as on the Debug tab
     page.ShowCalculatedData(TCalculatedData{1, 2, 3, 4});
     EXPECT_EQ(page.dTotalForce->text(), QStringLiteral("1.00"));
     EXPECT_EQ(page.dStopForce->text(), QStringLiteral("2.00"));
@@ -202,6 +207,7 @@ TEST(DebugPage, EachReportFieldReachesItsOwnLabel) {
 TEST(DebugPage, ABiquadReportUpdatesOnlyTheRowOfItsFilter) {
     const LocaleGuard c(QLocale::c());
     TDebugPage page;
+    page.show();  // on the screen, as on the Debug tab
     TBiquadReport inertia;
     inertia.filter = 2;
     inertia.a0 = 0.1f;
@@ -247,6 +253,43 @@ TEST(DebugPage, ABiquadReportUpdatesOnlyTheRowOfItsFilter) {
     }
 }
 
+// Off the screen the page keeps only the latest record of each kind (a 1 kHz stream must not
+// redraw hidden labels); showing it draws them, biquad rows each from their own latest report.
+TEST(DebugPage, OffTheScreenTheLatestRecordsAreKeptAndDrawnWhenShown) {
+    TDebugPage page;
+    TEncoderReport encoder;
+    encoder.CurrentPos = 11;
+    page.ShowEncoderReport(encoder);
+    encoder.CurrentPos = 12;
+    page.ShowEncoderReport(encoder);
+    TBiquadReport biquad;
+    biquad.filter = 1;
+    biquad.Q = 0.5f;
+    page.ShowBiquadReport(biquad);
+    biquad.filter = 3;
+    biquad.Q = 2.0f;
+    page.ShowBiquadReport(biquad);
+    biquad.filter = 9;  // no such filter
+    page.ShowBiquadReport(biquad);
+    TFFBReport ffb;
+    ffb.totalForce = 3.5f;
+    page.ShowFFBReport(ffb);
+    EXPECT_EQ(page.cPos->text(), QStringLiteral("0"));
+
+    page.show();
+    EXPECT_EQ(page.cPos->text(), QStringLiteral("12"));
+    EXPECT_EQ(page.BiquadLabel(1, 7)->text(), QLocale().toString(0.5, 'f', 2));
+    EXPECT_EQ(page.BiquadLabel(3, 7)->text(), QLocale().toString(2.0, 'f', 2));
+    EXPECT_EQ(page.BiquadLabel(0, 7)->text(), QStringLiteral("0"));
+    EXPECT_EQ(page.dFFBTotalForce->text(), QLocale().toString(3.5, 'f', 2));
+    EXPECT_EQ(page.dPWMMode->text(), QStringLiteral("0"));  // nothing came
+
+    // Drawn once: hidden again, nothing older comes back.
+    page.hide();
+    page.show();
+    EXPECT_EQ(page.cPos->text(), QStringLiteral("12"));
+}
+
 TEST(DebugPage, WhileStaleTheTelemetryIsGreyedButTheLogSwitchIsNot) {
     TDebugPage page;
     page.show();
@@ -264,7 +307,7 @@ TEST(DebugPage, WhileStaleTheTelemetryIsGreyedButTheLogSwitchIsNot) {
     }
     EXPECT_EQ(page.lblStale->text(), QStringLiteral("Wheel base not connected: the values shown are not live."));
     EXPECT_FALSE(page.lblStale->accessibleName().isEmpty());
-    EXPECT_EQ(page.lblStale->objectName(), QStringLiteral("lblStale"));
+    EXPECT_EQ(page.lblStale->objectName(), QStringLiteral("lblDebugStale"));
 }
 
 // Setting the switch from the settings used to tick the box without the behaviour following;

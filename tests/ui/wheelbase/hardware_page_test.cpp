@@ -303,21 +303,23 @@ TEST(HardwarePage, SaveIsOffWhileASaveRunsAndButtonsSayWhatTheyDo) {
     EXPECT_TRUE(page.btnHardwareSave->toolTip().contains(QStringLiteral("restart")));
 }
 
-TEST(HardwarePage, WhileStaleTheSettingsAreGreyedAndReconnectStaysUsable) {
+// Without a wheel base the settings are greyed as not live; Apply, Save and Reconnect stay
+// usable (Apply and Save then say that nothing could be sent). Save is off only while a save runs.
+TEST(HardwarePage, WhileStaleTheSettingsAreGreyedAndTheCommandsStayUsable) {
     THardwarePage page;
     page.show();
     const QList<QGroupBox*> groups = page.findChildren<QGroupBox*>();
     ASSERT_EQ(groups.size(), 6);
     const auto expectStale = [&](bool stale, bool saveEnabled) {
         for (QGroupBox* g : groups) EXPECT_EQ(g->isEnabled(), !stale) << g->title().toStdString();
-        EXPECT_EQ(page.btnHardwareApply->isEnabled(), !stale);
+        EXPECT_TRUE(page.btnHardwareApply->isEnabled());
         EXPECT_EQ(page.btnHardwareSave->isEnabled(), saveEnabled);
         EXPECT_TRUE(page.btnReconnectWheelBase->isEnabled());
         EXPECT_EQ(page.lblStale->isVisible(), stale);
     };
     expectStale(false, true);
     page.SetStale(true);
-    expectStale(true, false);
+    expectStale(true, true);
     EXPECT_EQ(page.lblStale->text(), QStringLiteral("Wheel base not connected: the values shown are not live."));
     EXPECT_FALSE(page.lblStale->accessibleName().isEmpty());
     page.SetStale(false);
@@ -330,28 +332,29 @@ TEST(HardwarePage, WhileStaleTheSettingsAreGreyedAndReconnectStaysUsable) {
     EXPECT_FALSE(page.edtKd->isEnabled());
     EXPECT_TRUE(page.edtKp->isEnabled());
 
-    // The two reasons for a greyed Save are kept apart.
+    // A running save keeps Save off whether the values are live or not.
     page.SetSaveRunning(true);
     page.SetStale(true);
+    expectStale(true, false);
     page.SetStale(false);
     expectStale(false, false);
     page.SetStale(true);
     page.SetSaveRunning(false);
-    expectStale(true, false);
+    expectStale(true, true);
     page.SetStale(false);
     expectStale(false, true);
 }
 
 TEST(HardwarePage, EveryControlHasAnObjectNameAndAnAccessibleName) {
     THardwarePage page;
-    const char* designNames[] = {
+    const char* objectNames[] = {
         "comboMotorController", "pwmMode", "pwmFreq", "comboPWMPeriod", "PPR", "chkAbsEncoder", "chkUseZ",
         "chkReverseEncoder", "PIDMode", "edtKp", "edtKi", "controllerDirection", "edtKd", "edtSampleTime",
         "comboFFBFreq", "xAxisMin", "xAxisMax", "xEnable", "yAxisMin", "yAxisMax", "yEnable", "zAxisMin",
         "zAxisMax", "zEnable", "rxAxisMin", "rxAxisMax", "rxEnable", "ryAxisMin", "ryAxisMax", "ryEnable",
         "rzAxisMin", "rzAxisMax", "rzEnable", "btnHardwareApply", "btnHardwareSave", "btnReconnectWheelBase",
-        "lblStale"};
-    for (const char* name : designNames)
+        "lblHardwareStale"};
+    for (const char* name : objectNames)
         EXPECT_NE(page.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
 
     QSet<QString> seen;

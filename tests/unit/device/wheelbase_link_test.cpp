@@ -422,16 +422,26 @@ TEST_F(SaveSupervisionTest, TheDeviceIsRestartingFromTheRestartUntilItIsBack) {
     EXPECT_FALSE(wheel->RestartBoundTimer().isActive());
     ASSERT_EQ(restarting.count(), 2);
 
-    // A device that never comes back: the bound ends the state and says so.
-    wheel->HardwareSave();
-    Settle();
-    wheel->timerSaveDelayTimer();
-    AnswerSave();
-    ASSERT_TRUE(wheel->Restarting());
-    lines.clear();
-    wheel->RestartBoundTimer().setInterval(1);
-    ASSERT_TRUE(simtest::WaitUntil([&] { return !wheel->Restarting(); }));
-    EXPECT_EQ(lines, QStringList{QStringLiteral("L2 The wheel base has not come back after its restart.")});
+    // The bound ends the state: quietly for a device that took the restart without leaving the
+    // bus, with a line for one that left and never came back.
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves);
+        wheel->RestartBoundTimer().setInterval(60000);
+        wheel->HardwareSave();
+        Settle();
+        wheel->timerSaveDelayTimer();
+        AnswerSave();
+        ASSERT_TRUE(wheel->Restarting());
+        if (leaves) fake->unplug(QStringLiteral("wheel-cmd"));
+        lines.clear();
+        wheel->RestartBoundTimer().setInterval(1);  // restarts the running bound, shortened
+        ASSERT_TRUE(simtest::WaitUntil([&] { return !wheel->Restarting(); }));
+        if (leaves) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("L2 The wheel base has not come back after its restart.")));
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 TEST_F(SaveSupervisionTest, ARestartTheDeviceRefusedIsNoRestart) {
