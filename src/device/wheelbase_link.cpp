@@ -220,29 +220,20 @@ void WheelBaseLink::RequestProfileRecords(uint8_t slot) {
     loading_.SetValue(kTelemetry, kOn);
 }
 
-void WheelBaseLink::SendWheelBaseConfig(const TWheelBaseConfig& config) {
-    const auto payload = config.encode();
-    const CommandBytes c = BuildWrite(slot_, TWheelBaseConfig::kDataType, TWheelBaseConfig::kObject, payload);
-    Send(current_, c.bytes, QStringLiteral("Wheelbase"), c.length, false);
+template <typename Record>
+void WheelBaseLink::SendRecord(const Record& record, const QString& identifier) {
+    const auto payload = record.encode();
+    const CommandBytes c = BuildWrite(slot_, Record::kDataType, Record::kObject, payload);
+    Send(current_, c.bytes, identifier, c.length, false);
 }
 
-void WheelBaseLink::SendUserEffectConfig(const TUserEffectConfig& config) {
-    const auto payload = config.encode();
-    const CommandBytes c = BuildWrite(slot_, TUserEffectConfig::kDataType, TUserEffectConfig::kObject, payload);
-    Send(current_, c.bytes, QStringLiteral("User effect"), c.length, false);
-}
+void WheelBaseLink::SendWheelBaseConfig(const TWheelBaseConfig& config) { SendRecord(config, QStringLiteral("Wheelbase")); }
 
-void WheelBaseLink::SendJoystickConfig(const TJoystickConfig& config) {
-    const auto payload = config.encode();
-    const CommandBytes c = BuildWrite(slot_, TJoystickConfig::kDataType, TJoystickConfig::kObject, payload);
-    Send(current_, c.bytes, QStringLiteral("Joystick"), c.length, false);
-}
+void WheelBaseLink::SendUserEffectConfig(const TUserEffectConfig& config) { SendRecord(config, QStringLiteral("User effect")); }
 
-void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) {
-    const auto payload = config.encode();
-    const CommandBytes c = BuildWrite(slot_, TMotorConfig::kDataType, TMotorConfig::kObject, payload);
-    Send(current_, c.bytes, QStringLiteral("Motor"), c.length, false);
-}
+void WheelBaseLink::SendJoystickConfig(const TJoystickConfig& config) { SendRecord(config, QStringLiteral("Joystick")); }
+
+void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) { SendRecord(config, QStringLiteral("Motor")); }
 
 bool WheelBaseLink::LoadProfile(uint8_t slot) {
     // Without a device nothing is sent, and no load is left waiting for records that never come.

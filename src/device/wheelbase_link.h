@@ -142,6 +142,9 @@ private:
     void SetHardwareSaveRunning(bool running);
     void SetRestarting(bool restarting);
     void RestartAfterSave();
+    // One record written to the link's slot under its data type and object.
+    template <typename Record>
+    void SendRecord(const Record& record, const QString& identifier);
     void SendMotion(uint8_t code, const QString& identifier, std::function<void()> onSent = {});
     void EndProfileLoad();
     void Disconnected();
