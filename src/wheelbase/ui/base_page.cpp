@@ -85,6 +85,15 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
         connect(s, &QSlider::valueChanged, this, [this, s] { TrackBarChange(s); });
 }
 
+TBasePage::~TBasePage() {
+    // The widgets outlive this part of the page: hiding them on the way out lets the angle
+    // edit settle a half-typed number, whose change would otherwise reach the slider's handler
+    // on a page that is no longer there.
+    StopTimers();
+    AngleInput->blockSignals(true);
+    for (QSlider* s : trackBars_) s->blockSignals(true);
+}
+
 QSlider* TBasePage::AddTrackBarRow(QGridLayout* rows, const char* name, const QString& caption, int min, int max,
                                    int value, const QString& accessibleName) {
     QWidget* parent = rows->parentWidget();

@@ -39,6 +39,7 @@ public:
     static constexpr int kDefaultFilterLimit = 10000;
 
     explicit TBasePage(QWidget* parent = nullptr);
+    ~TBasePage() override;
 
     // Sets every control from its field: the steering range, stop and min force, the four
     // filters, the Q factor and peak gain texts ("0.0000" with the locale's decimal separator),

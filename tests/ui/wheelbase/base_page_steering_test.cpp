@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "common/ui/rollout_panel.h"
 #include "wheelbase/ui/base_page.h"
 
@@ -70,6 +72,18 @@ TEST(Steering, HoldingAButtonStepsOncePerTickAndOnceMoreOnRelease) {
     QTest::mousePress(page.btnIncWheel, Qt::LeftButton);
     page.SetStale(true);
     EXPECT_FALSE(page.IncAngle.isActive());
+}
+
+// Closing the window with a half-typed range in the edit: the edit settles it while the page is
+// being taken down, and that change must not reach the page's handlers any more.
+TEST(Steering, APageClosedWithAHalfTypedRangeGoesQuietly) {
+    auto page = std::make_unique<TBasePage>();
+    page->show();
+    page->AngleInput->setFocus();
+    page->AngleInput->selectAll();
+    QTest::keyClicks(page->AngleInput, QStringLiteral("10"));  // below the range: not taken yet
+    EXPECT_EQ(page->sMaxAngle->value(), 900);
+    page.reset();  // the sanitizer build sees any call into the page that is gone
 }
 
 TEST(Steering, TheEditAndTheSliderAlwaysShowTheSameRange) {
