@@ -1,0 +1,164 @@
+// Custom profiles on disk: both files written together or not at all, read back exactly,
+// every malformed file refused, and the folders renumbered after a deletion.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "profiles/custom_profiles.h"
+
+namespace dravo::profiles {
+namespace {
+
+class CustomProfilesTest : public ::testing::Test {
+protected:
+    QString Root() const { return dir.filePath(QStringLiteral("profiles")); }
+    QString FileOf(int n, const QString& name) const { return QDir(CustomProfileFolder(Root(), n)).filePath(name); }
+    QByteArray Read(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static ProfileRecords Sample() {
+        ProfileRecords r;
+        r.wheelBase.qFactor = 0.7071f;
+        r.wheelBase.peakGain = -3.25f;
+        r.wheelBase.steeringAngle = 905;
+        r.wheelBase.maxForce = 65535;
+        r.wheelBase.reverseForce = true;
+        r.userEffect.enableInertia = false;
+        r.userEffect.eCoefficent = 1234;
+        return r;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(CustomProfilesTest, BothFilesReadBackAsWrittenInTheOneLineForm) {
+    const ProfileRecords written = Sample();
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 2, written));  // the folders are made
+    const ReadResult read = ReadCustomProfileFiles(Root(), 2);
+    ASSERT_TRUE(read.records) << read.error.toStdString();
+    EXPECT_EQ(*read.records, written);  // the two Singles exactly
+
+    const QByteArray wheel = Read(FileOf(2, kWheelBaseFile));
+    EXPECT_TRUE(wheel.startsWith('{'));
+    EXPECT_TRUE(wheel.endsWith('}'));
+    EXPECT_FALSE(wheel.contains('\n'));
+    EXPECT_TRUE(wheel.contains("\"qFactor\":0.707099974155426"));
+    EXPECT_TRUE(wheel.contains("\"reverseForce\":true"));
+    // No temporary or set-aside file is left behind, even when replacing.
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 2, ProfileRecords{}));
+    EXPECT_EQ(QDir(CustomProfileFolder(Root(), 2)).entryList(QDir::Files),
+              (QStringList{kUserEffectsFile, kWheelBaseFile}));
+    EXPECT_EQ(*ReadCustomProfileFiles(Root(), 2).records, ProfileRecords{});
+}
+
+// Either file failing leaves the previous profile whole: never a new wheel base record beside
+// an old user effect record.
+TEST_F(CustomProfilesTest, AFailedSaveLeavesThePreviousFilesIntact) {
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    const QByteArray wheelBefore = Read(FileOf(0, kWheelBaseFile));
+    const QByteArray effectsBefore = Read(FileOf(0, kUserEffectsFile));
+    struct Case {
+        const char* name;
+        QString blocker;  // a folder where the save needs a file
+    };
+    const Case cases[] = {
+        {"the second new file cannot be written", FileOf(0, kUserEffectsFile + QStringLiteral(".new"))},
+        {"the second old file cannot be set aside", FileOf(0, kUserEffectsFile + QStringLiteral(".old"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(c.blocker + QStringLiteral("/inside")));
+        const auto error = SaveCustomProfileFiles(Root(), 0, ProfileRecords{});
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("usereffects.json"))) << error->toStdString();
+        EXPECT_EQ(Read(FileOf(0, kWheelBaseFile)), wheelBefore);
+        EXPECT_EQ(Read(FileOf(0, kUserEffectsFile)), effectsBefore);
+        EXPECT_FALSE(QFile::exists(FileOf(0, kWheelBaseFile + QStringLiteral(".new"))));
+        EXPECT_FALSE(QFile::exists(FileOf(0, kWheelBaseFile + QStringLiteral(".old"))));
+        QDir(c.blocker).removeRecursively();
+    }
+    EXPECT_EQ(*ReadCustomProfileFiles(Root(), 0).records, Sample());
+}
+
+TEST_F(CustomProfilesTest, AMissingFileIsNotFoundAndABadOneIsAMarshallingError) {
+    EXPECT_EQ(ReadCustomProfileFiles(Root(), 0).error, QStringLiteral("Profile not found or corrupted"));
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    QFile::remove(FileOf(0, kUserEffectsFile));
+    EXPECT_EQ(ReadCustomProfileFiles(Root(), 0).error, QStringLiteral("Profile not found or corrupted"));
+
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    const QByteArray good = Read(FileOf(0, kWheelBaseFile));
+    QByteArray noMaxForce = good;
+    noMaxForce.replace("\"maxForce\":65535,", "");
+    noMaxForce.replace(",\"maxForce\":65535", "");
+    ASSERT_FALSE(noMaxForce.contains("maxForce"));
+    QByteArray tooBig = good;
+    tooBig.replace("\"steeringAngle\":905", "\"steeringAngle\":65536");
+    QByteArray wrongKind = good;
+    wrongKind.replace("\"steeringAngle\":905", "\"steeringAngle\":[905]");
+    const QByteArray bad[] = {noMaxForce, tooBig, wrongKind, "[1,2,3]", good.left(good.size() / 2), "",
+                              QByteArray("\x00\xff\x13\x37junk", 8)};
+    for (const QByteArray& bytes : bad) {
+        Write(FileOf(0, kWheelBaseFile), bytes);
+        const ReadResult read = ReadCustomProfileFiles(Root(), 0);
+        EXPECT_FALSE(read.records) << bytes.toStdString();
+        EXPECT_EQ(read.error, QStringLiteral("Marshalling error")) << bytes.toStdString();
+    }
+}
+
+TEST_F(CustomProfilesTest, ByteOrderMarksAndLenientValuesAreRead) {
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    const QByteArray good = Read(FileOf(0, kWheelBaseFile));
+    const QString text = QString::fromUtf8(good);
+    QByteArray utf16le("\xFF\xFE");
+    QByteArray utf16be("\xFE\xFF");
+    for (QChar ch : text) {
+        utf16le.append(char(ch.unicode() & 0xff)).append(char(ch.unicode() >> 8));
+        utf16be.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xff));
+    }
+    QByteArray lenient = good;
+    lenient.replace("\"reverseForce\":true", "\"reverseForce\":1");
+    lenient.replace("\"steeringAngle\":905", "\"steeringAngle\":\"905\"");
+    lenient.replace("\"minForce\":0", "\"minForce\":false");
+    lenient.replace("{", "{\"comment\":\"shared by a friend\",");
+    const QByteArray forms[] = {QByteArray("\xEF\xBB\xBF") + good, utf16le, utf16be, lenient};
+    for (const QByteArray& bytes : forms) {
+        Write(FileOf(0, kWheelBaseFile), bytes);
+        const ReadResult read = ReadCustomProfileFiles(Root(), 0);
+        ASSERT_TRUE(read.records) << bytes.toStdString();
+        EXPECT_EQ(read.records->wheelBase, Sample().wheelBase);
+    }
+}
+
+TEST_F(CustomProfilesTest, DeletingOneOfFourMovesTheFoldersAboveItDownInOrder) {
+    for (int n = 0; n < 4; ++n) {
+        ProfileRecords r;
+        r.wheelBase.steeringAngle = static_cast<uint16_t>(180 + n);
+        ASSERT_FALSE(SaveCustomProfileFiles(Root(), n, r));
+    }
+    const QStringList lines = RenumberCustomProfiles(Root(), 1, 4);
+    const QString base = QDir::toNativeSeparators(QDir(Root()).absolutePath()) + QDir::separator();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Profile ") + base + QStringLiteral("1 deleted."),
+                                  QStringLiteral("Adjusting other profiles..."),
+                                  QStringLiteral("Profile ") + base + QStringLiteral("2 renamed to ") + base + QStringLiteral("1"),
+                                  QStringLiteral("Profile ") + base + QStringLiteral("3 renamed to ") + base + QStringLiteral("2")}));
+    const int angles[] = {180, 182, 183};
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(ReadCustomProfileFiles(Root(), n).records->wheelBase.steeringAngle, angles[n]);
+    EXPECT_FALSE(QFileInfo::exists(CustomProfileFolder(Root(), 3)));
+
+    // The last one, and the only one: nothing to move.
+    EXPECT_EQ(RenumberCustomProfiles(Root(), 2, 3).size(), 2);
+    EXPECT_EQ(RenumberCustomProfiles(Root(), 0, 2).size(), 3);
+    EXPECT_EQ(RenumberCustomProfiles(Root(), 0, 1).size(), 2);
+    EXPECT_TRUE(QDir(Root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+}  // namespace
+}  // namespace dravo::profiles
