@@ -37,6 +37,15 @@ void StoreActiveProfile(TOskelConfig& config, int selectedIndex) {
     config.WriteInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"), index);
 }
 
+void RewriteCustomProfileNames(TOskelConfig& config, const QStringList& listEntries) {
+    const QString section = QStringLiteral("UserProfiles");
+    config.EraseSection(section);
+    int written = 0;
+    for (qsizetype i = kDeviceProfileCount; i < listEntries.size(); ++i)
+        config.WriteString(section, QStringLiteral("Name%1").arg(written++), listEntries[i]);
+    config.WriteInteger(section, QStringLiteral("Total"), written);
+}
+
 uint8_t DeviceSlot(int listIndex) {
     if (listIndex >= kDeviceProfileCount) return protocol::SlotCustom;
     return static_cast<uint8_t>(protocol::SlotProfile1 + (listIndex < 0 ? 0 : listIndex));

@@ -19,6 +19,9 @@ QStringList LoadProfileNames(TOskelConfig& config);
 int ReadActiveProfile(TOskelConfig& config, int entryCount);
 // Writes the selected index (0 when nothing is selected), unless a read already gives it.
 void StoreActiveProfile(TOskelConfig& config, int selectedIndex);
+// Empties "UserProfiles" and writes it again from the custom entries (list entries 4 on):
+// "Name0".. in list order, then "Total".
+void RewriteCustomProfileNames(TOskelConfig& config, const QStringList& listEntries);
 // 6 + index for the device profiles, 10 for every custom profile.
 uint8_t DeviceSlot(int listIndex);
 

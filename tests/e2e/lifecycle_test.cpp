@@ -234,6 +234,20 @@ TEST_F(LifecycleTest, LinesLoggedBeforeTheLogWindowExistsAreShownInIt) {
     EXPECT_LT(window.indexOf(QStringLiteral("early line")), window.indexOf(QStringLiteral("Starting up Dravo UI")));
 }
 
+// Closing before any wheel base connected used to store the list's default over the user's
+// choice (a stored 3 became 0). The stored profile is selected from the start, without a load.
+TEST_F(LifecycleTest, TheStoredProfileIsSelectedAtStartAndSurvivesACloseWithoutAWheelBase) {
+    WriteSettings("[Profiles]\nActiveProfile=3\n");
+    FakeBackend* fake = Make({});
+    EXPECT_EQ(form->ProfileGroup()->SelectedIndex(), 3);
+    EXPECT_EQ(form->WheelBase().Slot(), 9);
+    EXPECT_TRUE(fake->writes.isEmpty());
+    form->close();
+    QFile f(SettingsPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("ActiveProfile=3"));
+}
+
 TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleases) {
     FakeBackend* fake = Make({FakeBackend::WheelCommand(), FakeBackend::WheelData()});
     ASSERT_TRUE(form->WheelBase().CurrentWheelBase());

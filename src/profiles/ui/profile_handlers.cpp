@@ -24,7 +24,12 @@ void TMainForm::ConnectProfiles() {
     });
 }
 
-void TMainForm::LoadProfileNames() { ProfileGroup()->SetNames(profiles::LoadProfileNames(*config_)); }
+void TMainForm::LoadProfileNames() {
+    ProfileGroup()->SetNames(profiles::LoadProfileNames(*config_));
+    // The stored choice is the selection from the start (nothing is loaded until the wheel base
+    // arrives), so closing the window before that stores it back unchanged.
+    ProfileGroup()->SetSelectedIndex(ReadActiveProfile());
+}
 
 int TMainForm::ReadActiveProfile() { return profiles::ReadActiveProfile(*config_, ProfileGroup()->Count()); }
 

@@ -46,6 +46,34 @@ TEST_F(ProfileStoreTest, TheActiveProfileIsLimitedToTheList) {
     EXPECT_EQ(config.ReadInteger("Profiles", "ActiveProfile", 99), 4);
 }
 
+// Names are the user's own text: whatever they type is stored and read back as typed, and the
+// settings file stays whole (the keys beside them keep their values).
+TEST_F(ProfileStoreTest, CustomNamesAreRewrittenFromTheListWhateverTheyHold) {
+    config.WriteInteger("UserProfiles", "Total", 3);
+    for (int n = 0; n < 3; ++n) config.WriteString("UserProfiles", QStringLiteral("Name%1").arg(n), "old");
+    config.WriteString("UserProfiles", "Name7", "stray");
+    const QStringList odd = {"two\nlines", "a=b", "[Profiles]", "; not a comment", "\\e[", " padded "};
+    QStringList list = {"Profile 1", "Profile 2", "Profile 3", "Profile 4"};
+    list += odd;
+    profiles::RewriteCustomProfileNames(config, list);
+    config.WriteString("Profiles", "Name1", "[UserProfiles]\nTotal=99");
+
+    TOskelConfig reread;  // a fresh reader of the same file
+    reread.SetPath(config.Path());
+    QStringList keys;
+    reread.ReadSection("UserProfiles", keys);
+    EXPECT_EQ(keys.size(), odd.size() + 1);  // the stray key is gone
+    EXPECT_EQ(reread.ReadInteger("UserProfiles", "Total", -1), odd.size());
+    QStringList expected = list;
+    expected[1] = "[UserProfiles]\nTotal=99";
+    EXPECT_EQ(profiles::LoadProfileNames(reread), expected);
+
+    // No custom entries left: an empty section with Total 0.
+    profiles::RewriteCustomProfileNames(config, list.mid(0, 4));
+    EXPECT_EQ(config.ReadInteger("UserProfiles", "Total", -1), 0);
+    EXPECT_EQ(profiles::LoadProfileNames(config).size(), 4);
+}
+
 TEST(DeviceSlot, DeviceProfilesHaveTheirOwnSlotAndCustomOnesShareTen) {
     const std::pair<int, int> cases[] = {{0, 6}, {1, 7}, {2, 8}, {3, 9}, {4, 10}, {17, 10}};
     for (const auto& [index, slot] : cases) EXPECT_EQ(profiles::DeviceSlot(index), slot) << index;
