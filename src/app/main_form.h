@@ -39,6 +39,7 @@ class TStatusBar;
 struct MainFormOptions {
     QString settingsFile;  // empty: the program's settings file (AppPaths)
     QString logsDir;       // empty: the program's logs folder (AppPaths)
+    QString profilesDir;   // empty: the program's custom profiles folder (AppPaths)
     bool showLogWindow = true;
     WheelBaseLink::Timing timing;
     Prompts* prompts = nullptr;  // not owned; none: the real message boxes
@@ -68,6 +69,17 @@ public:
     void TabHardwareShow();
     void btnApplyClick();
     void btnLoadProfileClick();
+    void btnSaveProfileClick();
+    // The user picked a list entry: a device profile loads; a custom profile is read from its
+    // files, shown and saved into the device's custom slot.
+    void cProfilesChange(int index);
+    void btnAddProfileClick();
+    void btnRenameProfileClick();
+    void btnDeleteProfileClick();
+    // Writes custom profile n's files from the Base page; false (and a line in the log) when the
+    // page's records cannot be built or the files cannot be written.
+    bool SaveCustomProfileFiles(int n);
+    QString ProfilesDir() const;
     void btnReconnectWheelBaseClick();
     void btnHardwareApplyClick();
     void btnHardwareSaveClick();

@@ -42,6 +42,7 @@ protected:
 
     QString SettingsPath() const { return dir.filePath(QStringLiteral("DravoWheelConfig.ini")); }
     QString LogsDir() const { return dir.filePath(QStringLiteral("logs")); }
+    QString ProfilesDir() const { return dir.filePath(QStringLiteral("profiles")); }
 
     void WriteSettings(const QByteArray& ini) {
         QFile f(SettingsPath());
@@ -53,6 +54,7 @@ protected:
         MainFormOptions o;
         o.settingsFile = SettingsPath();
         o.logsDir = LogsDir();
+        o.profilesDir = ProfilesDir();
         o.showLogWindow = logWindow;
         o.prompts = &prompts;
         form = std::make_unique<TMainForm>(std::move(backend), o);

@@ -10,6 +10,7 @@ namespace dravo::test {
 struct ScriptedPrompts : Prompts {
     QStringList asked;                 // "title|text" of every box, in order
     std::deque<Answer> answers;        // the next answers; Cancel once they run out
+    QStringList texts;  // the next typed texts; a null QString() cancels, as does running out
     void Information(QWidget*, const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
     }
@@ -19,6 +20,14 @@ struct ScriptedPrompts : Prompts {
         const Answer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    std::optional<QString> InputText(QWidget*, const QString& title, const QString& prompt,
+                                     const QString& initial) override {
+        asked << title + QLatin1Char('|') + prompt + QLatin1Char('|') + initial;
+        if (texts.isEmpty()) return std::nullopt;
+        const QString t = texts.takeFirst();
+        if (t.isNull()) return std::nullopt;
+        return t;
     }
 };
 

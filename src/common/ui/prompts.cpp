@@ -1,5 +1,7 @@
 #include "common/ui/prompts.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace dravo {
@@ -16,6 +18,14 @@ Prompts::Answer MessageBoxPrompts::Warning(QWidget* parent, const QString& title
         case QMessageBox::No: return Answer::No;
         default: return Answer::Cancel;
     }
+}
+
+std::optional<QString> MessageBoxPrompts::InputText(QWidget* parent, const QString& title, const QString& prompt,
+                                                     const QString& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 }  // namespace dravo

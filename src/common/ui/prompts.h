@@ -1,6 +1,7 @@
 #pragma once
 // Modal boxes go through this interface, so tests can answer them without a modal loop.
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +16,9 @@ public:
     virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
     // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
     virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A line of text, starting as `initial`; nothing when the user cancelled.
+    virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
+                                             const QString& initial) = 0;
 };
 
 // The real boxes.
@@ -22,6 +26,8 @@ class MessageBoxPrompts final : public Prompts {
 public:
     void Information(QWidget* parent, const QString& title, const QString& text) override;
     Answer Warning(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
+                                     const QString& initial) override;
 };
 
 }  // namespace dravo

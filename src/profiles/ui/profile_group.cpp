@@ -32,14 +32,33 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
                                                       btnLoadProfile, btnSaveProfile})
         layout->addWidget(w);
     layout->addStretch();
-    // Add, Rename and Save have no command behind them yet.
-    btnAddProfile->setEnabled(false);
-    btnRenameProfile->setEnabled(false);
-    btnSaveProfile->setEnabled(false);
+    btnDeleteProfile->setToolTip(QStringLiteral("Delete (custom profiles only)"));
 
     connect(cProfiles, &QComboBox::currentIndexChanged, this, &TProfileGroup::SelectionChanged);
+    // Only the user's own pick: a selection set by the program is not a command.
+    connect(cProfiles, &QComboBox::activated, this, &TProfileGroup::UserPicked);
     connect(btnLoadProfile, &QPushButton::clicked, this, &TProfileGroup::LoadClicked);
+    connect(btnSaveProfile, &QPushButton::clicked, this, &TProfileGroup::SaveClicked);
+    connect(btnAddProfile, &QPushButton::clicked, this, &TProfileGroup::AddClicked);
+    connect(btnRenameProfile, &QPushButton::clicked, this, &TProfileGroup::RenameClicked);
+    connect(btnDeleteProfile, &QPushButton::clicked, this, &TProfileGroup::DeleteClicked);
 }
+
+QStringList TProfileGroup::Names() const {
+    QStringList names;
+    for (int i = 0; i < cProfiles->count(); ++i) names << cProfiles->itemText(i);
+    return names;
+}
+
+QString TProfileGroup::Name(int index) const { return cProfiles->itemText(index); }
+
+void TProfileGroup::AppendName(const QString& name) { cProfiles->addItem(name); }
+
+void TProfileGroup::SetName(int index, const QString& name) { cProfiles->setItemText(index, name); }
+
+void TProfileGroup::RemoveEntry(int index) { cProfiles->removeItem(index); }
+
+void TProfileGroup::SetSaveEnabled(bool on) { btnSaveProfile->setEnabled(on); }
 
 void TProfileGroup::SetNames(const QStringList& names) {
     {
@@ -65,7 +84,9 @@ void TProfileGroup::UpdateButtons(bool saveDelayElapsed) {
         btnLoadProfile->setEnabled(false);
     } else {
         btnLoadProfile->setEnabled(true);
-        (void)saveDelayElapsed;  // Rename and Save have no command behind them, so they stay off
+        btnRenameProfile->setEnabled(true);
+        // The tick only ever enables Save: a save disables it until its delay has passed.
+        if (saveDelayElapsed) btnSaveProfile->setEnabled(true);
     }
     btnDeleteProfile->setEnabled(index >= 4);
 }

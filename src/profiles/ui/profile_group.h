@@ -21,6 +21,15 @@ public:
     void SetSelectedIndex(int index);
     int SelectedIndex() const;
     int Count() const;
+    QStringList Names() const;
+    QString Name(int index) const;
+    // List edits that leave the selection where it is (or, for a removed entry, where the list
+    // puts it); SelectionChanged reports any change of the selected entry.
+    void AppendName(const QString& name);
+    void SetName(int index, const QString& name);
+    void RemoveEntry(int index);
+    // A save turns Save off; the once-a-second update turns it on again.
+    void SetSaveEnabled(bool on);
     // The once-a-second update of the buttons: Rename, Save and Load need a selection; Save comes
     // back only once the save delay has passed; Delete is for custom profiles (index 4 and above).
     void UpdateButtons(bool saveDelayElapsed);
@@ -35,7 +44,13 @@ public:
 signals:
     // The selected entry changed (by the user or by the program).
     void SelectionChanged(int index);
+    // The user picked an entry in the list (never reported for the program's own selection).
+    void UserPicked(int index);
     void LoadClicked();
+    void SaveClicked();
+    void AddClicked();
+    void RenameClicked();
+    void DeleteClicked();
 };
 
 }  // namespace dravo

@@ -1,9 +1,18 @@
-// The profile group wired to the settings and the device links: names, the active selection
-// (which sets the slot the links use) and the Load command.
+// The profile group wired to the settings, the custom profile files and the device links:
+// names, the active selection (which sets the slot the links use), Load, Save, the user's pick,
+// Add, Rename and Delete.
+#include <QDir>
+
 #include "app/main_form.h"
+#include "common/app_paths.h"
+#include "common/ui/prompts.h"
+#include "device/protocol.h"
 #include "device/shifter_link.h"
+#include "profiles/custom_profiles.h"
 #include "profiles/profile_store.h"
 #include "profiles/ui/profile_group.h"
+#include "settings/oskel_config.h"
+#include "wheelbase/ui/base_page.h"
 
 namespace dravo {
 
@@ -15,7 +24,12 @@ void TMainForm::ConnectProfiles() {
         wheelBase_->SetSlot(slot);
         shifters_->SetSlot(slot);
     });
+    connect(group, &TProfileGroup::UserPicked, this, &TMainForm::cProfilesChange);
     connect(group, &TProfileGroup::LoadClicked, this, &TMainForm::btnLoadProfileClick);
+    connect(group, &TProfileGroup::SaveClicked, this, &TMainForm::btnSaveProfileClick);
+    connect(group, &TProfileGroup::AddClicked, this, &TMainForm::btnAddProfileClick);
+    connect(group, &TProfileGroup::RenameClicked, this, &TMainForm::btnRenameProfileClick);
+    connect(group, &TProfileGroup::DeleteClicked, this, &TMainForm::btnDeleteProfileClick);
     // The first connection applies the stored profile.
     connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, this, [this] {
         ProfileGroup()->SetSelectedIndex(ReadActiveProfile());
@@ -37,9 +51,105 @@ void TMainForm::StoreActiveProfile() {
     Guard([this] { profiles::StoreActiveProfile(*config_, ProfileGroup()->SelectedIndex()); });
 }
 
+QString TMainForm::ProfilesDir() const {
+    return options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir;
+}
+
 void TMainForm::btnLoadProfileClick() {
     wheelBase_->LoadProfile(wheelBase_->Slot());
     StoreActiveProfile();
+}
+
+bool TMainForm::SaveCustomProfileFiles(int n) {
+    QString error;
+    const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig(&error);
+    if (!wheelBase) {
+        SetSysLog(3, error, true);
+        return false;
+    }
+    const QString root = ProfilesDir();
+    if (const auto failed =
+            profiles::SaveCustomProfileFiles(root, n, {*wheelBase, TabBase->BuildUserEffectConfig()})) {
+        SetSysLog(3, *failed, true);
+        return false;
+    }
+    SetSysLog(1,
+              QStringLiteral("Profile %1 saved. Location: %2")
+                  .arg(n)
+                  .arg(QDir::toNativeSeparators(profiles::CustomProfileFolder(root, n))),
+              true);
+    return true;
+}
+
+void TMainForm::btnSaveProfileClick() {
+    btnApplyClick();
+    wheelBase_->StartSave(false);
+    if (wheelBase_->Connected()) ProfileGroup()->SetSaveEnabled(false);
+    const int index = ProfileGroup()->SelectedIndex();
+    if (index >= profiles::kDeviceProfileCount) SaveCustomProfileFiles(index - profiles::kDeviceProfileCount);
+    wheelBase_->Save(wheelBase_->CurrentWheelBase(), profiles::DeviceSlot(index), protocol::RqProfileSave);
+    StoreActiveProfile();
+}
+
+void TMainForm::cProfilesChange(int index) {
+    if (index < profiles::kDeviceProfileCount) {
+        btnLoadProfileClick();
+        return;
+    }
+    const profiles::ReadResult read = profiles::ReadCustomProfileFiles(ProfilesDir(), index - profiles::kDeviceProfileCount);
+    if (!read.records) {
+        // A file that is missing or damaged changes nothing: not the page, the device or the disk.
+        SetSysLog(3, read.error, true);
+        return;
+    }
+    TabBase->ShowWheelBaseConfig(read.records->wheelBase);
+    TabBase->ShowUserEffectConfig(read.records->userEffect);
+    SetSysLog(1, QStringLiteral("Applying custom profile ") + ProfileGroup()->Name(index), true);
+    btnSaveProfileClick();
+}
+
+void TMainForm::btnAddProfileClick() {
+    const int n = config_->ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0);
+    const auto name = prompts_->InputText(this, QStringLiteral("Add Profile"), QStringLiteral("Enter profile name"),
+                                          QStringLiteral("User %1").arg(n + 1));
+    if (!name) return;
+    ProfileGroup()->AppendName(*name);
+    Guard([&] {
+        config_->WriteString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n), *name);
+        config_->WriteInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), n + 1);
+    });
+    // The new profile starts as what the Base page shows now.
+    SaveCustomProfileFiles(n);
+}
+
+void TMainForm::btnRenameProfileClick() {
+    const int i = ProfileGroup()->SelectedIndex();
+    if (i < 0) return;
+    const QString old = ProfileGroup()->Name(i);
+    const auto name = prompts_->InputText(this, QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
+                                          QStringLiteral("Profile %1").arg(i + 1));
+    if (!name) return;
+    ProfileGroup()->SetName(i, *name);
+    Guard([&] {
+        if (i < profiles::kDeviceProfileCount)
+            config_->WriteString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i), *name);
+        else
+            config_->WriteString(QStringLiteral("UserProfiles"),
+                                 QStringLiteral("Name%1").arg(i - profiles::kDeviceProfileCount), *name);
+    });
+    ProfileGroup()->SetSelectedIndex(i);
+    SetSysLog(1, QStringLiteral("Profile ") + old + QStringLiteral(" has been renamed to ") + *name, false);
+}
+
+void TMainForm::btnDeleteProfileClick() {
+    const int index = ProfileGroup()->SelectedIndex();
+    if (index < profiles::kDeviceProfileCount) return;
+    const int n = index - profiles::kDeviceProfileCount;
+    const int total = config_->ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0);
+    ProfileGroup()->RemoveEntry(index);
+    for (const QString& line : profiles::RenumberCustomProfiles(ProfilesDir(), n, total)) SetSysLog(1, line, false);
+    Guard([this] { profiles::RewriteCustomProfileNames(*config_, ProfileGroup()->Names()); });
+    ProfileGroup()->SetSelectedIndex(0);
 }
 
 }  // namespace dravo

@@ -1,0 +1,152 @@
+// The profile commands in the main window against the simulated wheel base: picking a custom
+// profile, Save, Add, Rename and Delete, with what reaches the device, the settings file and the
+// profile folders.
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSlider>
+
+#include "device/protocol.h"
+#include "e2e/main_form_fixture.h"
+#include "profiles/custom_profiles.h"
+#include "settings/oskel_config.h"
+#include "simulated_bus.h"
+#include "wheelbase_model.h"
+
+namespace dravo::test {
+namespace {
+
+using sim::SimulatedBus;
+
+class ProfileCommandsTest : public MainFormFixture {
+protected:
+    void Start() {
+        auto backend = std::make_unique<SimulatedBus>();
+        bus = backend.get();
+        wheel = bus->addWheelBase();
+        Create(std::move(backend));
+        ASSERT_TRUE(PumpUntil([this] {
+            return form->ApplyCount() == 1 && !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect);
+        }));
+        Pump(50);
+        bus->clearLogs();
+    }
+    sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
+    TProfileGroup* Group() const { return form->ProfileGroup(); }
+    // The user picks entry `index` in the list.
+    void Pick(int index) {
+        Group()->cProfiles->setCurrentIndex(index);
+        emit Group()->cProfiles->activated(index);
+        Pump(50);
+    }
+    QList<QByteArray> Commands(uint8_t code) const {
+        QList<QByteArray> out;
+        for (const QByteArray& r : bus->outputReports(wheel.command))
+            if (r.size() > 8 && uint8_t(r[3]) == code) out << r;
+        return out;
+    }
+    QString Setting(const QString& section, const QString& key) {
+        TOskelConfig config;
+        config.SetPath(SettingsPath());
+        return config.ReadString(section, key, QStringLiteral("<none>"));
+    }
+    static profiles::ProfileRecords Gt3() {
+        profiles::ProfileRecords r;
+        r.wheelBase.steeringAngle = 720;
+        r.wheelBase.totalForceGain = 6500;
+        r.wheelBase.qFactor = 1.5f;
+        r.userEffect.enableSpring = false;
+        r.userEffect.springForce = 2500;
+        return r;
+    }
+
+    SimulatedBus* bus = nullptr;
+    sim::WheelBaseIds wheel;
+};
+
+TEST_F(ProfileCommandsTest, PickingACustomProfileShowsItWritesTheCustomSlotRewritesItsFilesAndSaves) {
+    WriteSettings("[UserProfiles]\nTotal=3\nName0=Drift\nName1=Rally\nName2=GT3\n");
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 2, Gt3()));
+    Start();
+    Pick(6);
+    EXPECT_EQ(form->BasePage()->sMaxAngle->value(), 720);
+    EXPECT_FALSE(form->BasePage()->userSpringForce->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Model()->savesInto(10) == 1; }));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Applying custom profile GT3")));
+    // Both records went to slot 10, then the save of slot 10 with request id 253.
+    const QList<QByteArray> writes = Commands(protocol::CmdWrite);
+    ASSERT_EQ(writes.size(), 2);
+    for (const QByteArray& w : writes) EXPECT_EQ(uint8_t(w[2]), 10);
+    EXPECT_EQ(Model()->wheelBaseConfig(10), Gt3().wheelBase);
+    EXPECT_EQ(Model()->userEffectConfig(10), Gt3().userEffect);
+    const QList<QByteArray> saves = Commands(protocol::CmdSave);
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(uint8_t(saves[0][2]), 10);
+    EXPECT_EQ(uint8_t(saves[0][5]), protocol::RqProfileSave);
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 2).records, Gt3());
+    EXPECT_FALSE(Group()->btnSaveProfile->isEnabled());  // until the save delay has passed
+}
+
+TEST_F(ProfileCommandsTest, ADamagedCustomProfileChangesNothing) {
+    WriteSettings("[UserProfiles]\nTotal=1\nName0=Broken\n");
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));
+    const QString effects = QDir(profiles::CustomProfileFolder(ProfilesDir(), 0)).filePath(profiles::kUserEffectsFile);
+    QFile f(effects);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray text = f.readAll();
+    text.replace("\"springGain\":10000,", "");
+    f.resize(0);
+    f.write(text);
+    f.close();
+    Start();
+    const int before = form->BasePage()->sMaxAngle->value();
+    Pick(4);
+    Pump(100);
+    EXPECT_EQ(form->BasePage()->sMaxAngle->value(), before);
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Marshalling error")));
+    QFile again(effects);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), text);
+}
+
+TEST_F(ProfileCommandsTest, AddRenameAndDeleteKeepTheSettingsAndFoldersInStep) {
+    WriteSettings("[UserProfiles]\nTotal=3\n");
+    Start();
+    // Add when Total is 3: "User 4" is proposed; Name3, Total 4 and folder 3 follow.
+    prompts.texts = {QStringLiteral("Rain; wet=slow [night]")};
+    Group()->btnAddProfile->click();
+    EXPECT_EQ(prompts.asked.last(), QStringLiteral("Add Profile|Enter profile name|User 4"));
+    EXPECT_EQ(Setting("UserProfiles", "Name3"), QStringLiteral("Rain; wet=slow [night]"));
+    EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("4"));
+    EXPECT_TRUE(profiles::ReadCustomProfileFiles(ProfilesDir(), 3).records);
+    EXPECT_EQ(Group()->Count(), 8);
+
+    // Rename "Profile 2" to an empty text.
+    Group()->SetSelectedIndex(1);
+    prompts.texts = {QString(QLatin1String(""))};
+    Group()->btnRenameProfile->click();
+    EXPECT_EQ(prompts.asked.last(), QStringLiteral("Rename Profile|Enter new profile name|Profile 2"));
+    EXPECT_EQ(Setting("Profiles", "Name1"), QString(QLatin1String("")));
+    EXPECT_EQ(Group()->Name(1), QString());
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Profile Profile 2 has been renamed to ")));
+    // Cancelled: nothing changes.
+    Group()->btnRenameProfile->click();
+    EXPECT_EQ(Setting("Profiles", "Name1"), QString(QLatin1String("")));
+
+    // Delete the new profile: the list, the names and the folders shrink together.
+    Group()->SetSelectedIndex(7);
+    Group()->UpdateButtons(true);
+    ASSERT_TRUE(Group()->btnDeleteProfile->isEnabled());
+    Group()->btnDeleteProfile->click();
+    EXPECT_EQ(Group()->Count(), 7);
+    EXPECT_EQ(Group()->SelectedIndex(), 0);
+    EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("3"));
+    EXPECT_EQ(Setting("UserProfiles", "Name3"), QStringLiteral("<none>"));
+    EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 3)));
+    Group()->UpdateButtons(true);
+    EXPECT_FALSE(Group()->btnDeleteProfile->isEnabled());  // a device profile is selected
+}
+
+}  // namespace
+}  // namespace dravo::test
