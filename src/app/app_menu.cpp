@@ -23,6 +23,9 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
 
     QMenu* file = addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mMenuFile"));
+    mMenuExportProfile = Add(file, "mMenuExportProfile", QStringLiteral("Export profile..."));
+    mMenuImportProfile = Add(file, "mMenuImportProfile", QStringLiteral("Import profile..."));
+    file->addSeparator();
     mMenuExit = Add(file, "mMenuExit", QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X));
 
     QMenu* themes = addMenu(QStringLiteral("Themes"));

@@ -19,6 +19,8 @@ public:
     // Checks the item of the active theme (0 "Dark", 1 "Light").
     void ShowTheme(int active);
 
+    QAction* mMenuExportProfile = nullptr;
+    QAction* mMenuImportProfile = nullptr;
     QAction* mMenuExit = nullptr;
     QAction* mMenuDarkTheme = nullptr;
     QAction* mMenuLightTheme = nullptr;

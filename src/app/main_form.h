@@ -76,6 +76,10 @@ public:
     void btnAddProfileClick();
     void btnRenameProfileClick();
     void btnDeleteProfileClick();
+    // Sharing: the selected profile as the Base page shows it to one file, and a shared file
+    // added as a new custom profile.
+    void mMenuExportProfileClick();
+    void mMenuImportProfileClick();
     // Writes custom profile n's files from the Base page; false (and a line in the log) when the
     // page's records cannot be built or the files cannot be written.
     bool SaveCustomProfileFiles(int n);

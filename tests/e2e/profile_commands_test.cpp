@@ -1,11 +1,13 @@
 // The profile commands in the main window against the simulated wheel base: picking a custom
 // profile, Save, Add, Rename and Delete, with what reaches the device, the settings file and the
 // profile folders.
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QSlider>
 
+#include "app/app_menu.h"
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
 #include "profiles/custom_profiles.h"
@@ -146,6 +148,45 @@ TEST_F(ProfileCommandsTest, AddRenameAndDeleteKeepTheSettingsAndFoldersInStep) {
     EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 3)));
     Group()->UpdateButtons(true);
     EXPECT_FALSE(Group()->btnDeleteProfile->isEnabled());  // a device profile is selected
+}
+
+TEST_F(ProfileCommandsTest, AnExportedProfileImportsAsANewCustomProfileWithTheSameSettings) {
+    Start();
+    form->BasePage()->ShowWheelBaseConfig(Gt3().wheelBase);
+    form->BasePage()->ShowUserEffectConfig(Gt3().userEffect);
+    Group()->SetSelectedIndex(2);
+    const QString file = dir.filePath(QStringLiteral("shared.json"));
+    prompts.files = {file};
+    form->Menu()->mMenuExportProfile->trigger();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(prompts.asked.last().startsWith(QStringLiteral("Export profile|")));
+    EXPECT_TRUE(prompts.asked.last().endsWith(QStringLiteral("Profile 3.json")));
+
+    prompts.files = {file};
+    form->Menu()->mMenuImportProfile->trigger();
+    EXPECT_EQ(Group()->Count(), 5);
+    EXPECT_EQ(Group()->Name(4), QStringLiteral("Profile 3"));
+    EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("1"));
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // nothing is sent until it is picked
+}
+
+TEST_F(ProfileCommandsTest, ABadSharedFileIsRefusedWithAMessageAndChangesNothing) {
+    Start();
+    const QString file = dir.filePath(QStringLiteral("bad.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"format\":\"DravoWheelConfig profile\",\"version\":1,\"name\":\"x\"}");
+    f.close();
+    const qsizetype asked = prompts.asked.size();
+    prompts.files = {file};
+    form->Menu()->mMenuImportProfile->trigger();
+    ASSERT_EQ(prompts.asked.size(), asked + 2);  // the file dialog, then the message
+    EXPECT_TRUE(prompts.asked.last().contains(QStringLiteral("could not be imported")));
+    EXPECT_TRUE(prompts.asked.last().contains(QStringLiteral("lacks its wheel base or user effect settings")));
+    EXPECT_EQ(Group()->Count(), 4);
+    EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("<none>"));
+    EXPECT_FALSE(QFileInfo::exists(ProfilesDir()));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ struct ScriptedPrompts : Prompts {
     QStringList asked;                 // "title|text" of every box, in order
     std::deque<Answer> answers;        // the next answers; Cancel once they run out
     QStringList texts;  // the next typed texts; a null QString() cancels, as does running out
+    QStringList files;  // the next chosen files, the same way
     void Information(QWidget*, const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
     }
@@ -28,6 +29,21 @@ struct ScriptedPrompts : Prompts {
         const QString t = texts.takeFirst();
         if (t.isNull()) return std::nullopt;
         return t;
+    }
+    std::optional<QString> SaveFileName(QWidget*, const QString& title, const QString& suggested,
+                                        const QString&) override {
+        asked << title + QLatin1Char('|') + suggested;
+        return NextFile();
+    }
+    std::optional<QString> OpenFileName(QWidget*, const QString& title, const QString&) override {
+        asked << title;
+        return NextFile();
+    }
+    std::optional<QString> NextFile() {
+        if (files.isEmpty()) return std::nullopt;
+        const QString f = files.takeFirst();
+        if (f.isNull()) return std::nullopt;
+        return f;
     }
 };
 

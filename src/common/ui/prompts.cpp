@@ -1,5 +1,6 @@
 #include "common/ui/prompts.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +27,19 @@ std::optional<QString> MessageBoxPrompts::InputText(QWidget* parent, const QStri
     const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+
+std::optional<QString> MessageBoxPrompts::SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                                        const QString& filter) {
+    const QString path = QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> MessageBoxPrompts::OpenFileName(QWidget* parent, const QString& title, const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
 }
 
 }  // namespace dravo

@@ -19,6 +19,10 @@ public:
     // A line of text, starting as `initial`; nothing when the user cancelled.
     virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                              const QString& initial) = 0;
+    // A file to write (starting at `suggested`) or to read; nothing when the user cancelled.
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                                const QString& filter) = 0;
+    virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
 };
 
 // The real boxes.
@@ -28,6 +32,9 @@ public:
     Answer Warning(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                      const QString& initial) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                        const QString& filter) override;
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
 };
 
 }  // namespace dravo

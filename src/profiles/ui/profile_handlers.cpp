@@ -1,14 +1,19 @@
 // The profile group wired to the settings, the custom profile files and the device links:
 // names, the active selection (which sets the slot the links use), Load, Save, the user's pick,
 // Add, Rename and Delete.
+#include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
+#include "app/app_menu.h"
 #include "app/main_form.h"
 #include "common/app_paths.h"
 #include "common/ui/prompts.h"
 #include "device/protocol.h"
 #include "device/shifter_link.h"
 #include "profiles/custom_profiles.h"
+#include "profiles/profile_share.h"
 #include "profiles/profile_store.h"
 #include "profiles/ui/profile_group.h"
 #include "settings/oskel_config.h"
@@ -30,6 +35,8 @@ void TMainForm::ConnectProfiles() {
     connect(group, &TProfileGroup::AddClicked, this, &TMainForm::btnAddProfileClick);
     connect(group, &TProfileGroup::RenameClicked, this, &TMainForm::btnRenameProfileClick);
     connect(group, &TProfileGroup::DeleteClicked, this, &TMainForm::btnDeleteProfileClick);
+    connect(menu_->mMenuExportProfile, &QAction::triggered, this, &TMainForm::mMenuExportProfileClick);
+    connect(menu_->mMenuImportProfile, &QAction::triggered, this, &TMainForm::mMenuImportProfileClick);
     // The first connection applies the stored profile.
     connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, this, [this] {
         ProfileGroup()->SetSelectedIndex(ReadActiveProfile());
@@ -150,6 +157,72 @@ void TMainForm::btnDeleteProfileClick() {
     for (const QString& line : profiles::RenumberCustomProfiles(ProfilesDir(), n, total)) SetSysLog(1, line, false);
     Guard([this] { profiles::RewriteCustomProfileNames(*config_, ProfileGroup()->Names()); });
     ProfileGroup()->SetSelectedIndex(0);
+}
+
+namespace {
+const QString kShareFilter = QStringLiteral("Dravo profiles (*.json);;All files (*)");
+
+// A file name from a profile name: letters, digits, blanks, '-' and '_' kept, the rest '_'.
+QString FileNameFor(const QString& profileName) {
+    QString out;
+    for (const QChar c : profileName) out += c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' ? c : u'_';
+    out = out.trimmed();
+    return (out.isEmpty() ? QStringLiteral("profile") : out) + QStringLiteral(".json");
+}
+}  // namespace
+
+// The selected profile as the Base page shows it, in one file.
+void TMainForm::mMenuExportProfileClick() {
+    const int index = ProfileGroup()->SelectedIndex();
+    if (index < 0) return;
+    QString error;
+    const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig(&error);
+    if (!wheelBase) {
+        prompts_->Information(this, QStringLiteral("Export profile"), error);
+        return;
+    }
+    const QString name = ProfileGroup()->Name(index);
+    const auto path = prompts_->SaveFileName(this, QStringLiteral("Export profile"),
+                                             QDir::home().filePath(FileNameFor(name)), kShareFilter);
+    if (!path) return;
+    QSaveFile file(*path);
+    const QByteArray bytes = profiles::ExportProfile({name, {*wheelBase, TabBase->BuildUserEffectConfig()}});
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        prompts_->Information(this, QStringLiteral("Export profile"),
+                              QStringLiteral("The profile could not be written to %1: %2")
+                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        return;
+    }
+    SetSysLog(1, QStringLiteral("Profile ") + name + QStringLiteral(" exported to ") + QDir::toNativeSeparators(*path),
+              true);
+}
+
+// A shared profile becomes a new custom profile; a bad file changes nothing.
+void TMainForm::mMenuImportProfileClick() {
+    const auto path = prompts_->OpenFileName(this, QStringLiteral("Import profile"), kShareFilter);
+    if (!path) return;
+    const auto refuse = [&](const QString& why) {
+        prompts_->Information(this, QStringLiteral("Import profile"),
+                              QStringLiteral("%1 could not be imported. %2").arg(QDir::toNativeSeparators(*path), why));
+    };
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
+    if (file.size() > profiles::kShareMaxBytes) return refuse(QStringLiteral("The file is too large to be a profile."));
+    const profiles::ImportResult read = profiles::ImportProfile(file.read(profiles::kShareMaxBytes + 1));
+    if (!read.profile) return refuse(read.error);
+
+    const int n = config_->ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0);
+    // The files first: when they cannot be written, the list and the settings stay as they are.
+    if (const auto failed = profiles::SaveCustomProfileFiles(ProfilesDir(), n, read.profile->records))
+        return refuse(*failed);
+    ProfileGroup()->AppendName(read.profile->name);
+    Guard([&] {
+        config_->WriteString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n), read.profile->name);
+        config_->WriteInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), n + 1);
+    });
+    SetSysLog(1, QStringLiteral("Profile ") + read.profile->name + QStringLiteral(" imported from ") +
+                     QDir::toNativeSeparators(*path),
+              true);
 }
 
 }  // namespace dravo
