@@ -89,6 +89,25 @@ TEST_F(ProfileCommandsTest, PickingACustomProfileShowsItWritesTheCustomSlotRewri
     EXPECT_FALSE(Group()->btnSaveProfile->isEnabled());  // until the save delay has passed
 }
 
+// Switching back and forth shows each profile's own values every time, and what the user
+// changed on the page is kept in the profile it was made for (the switch saves it).
+TEST_F(ProfileCommandsTest, SwitchingBetweenTwoCustomProfilesShowsEachOnesOwnValues) {
+    WriteSettings("[UserProfiles]\nTotal=2\nName0=Drift\nName1=GT3\n");
+    profiles::ProfileRecords drift;
+    drift.wheelBase.steeringAngle = 1080;
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, drift));
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 1, Gt3()));
+    Start();
+    for (int round = 0; round < 2; ++round) {
+        Pick(4);
+        EXPECT_EQ(form->BasePage()->sMaxAngle->value(), 1080) << round;
+        Pick(5);
+        EXPECT_EQ(form->BasePage()->sMaxAngle->value(), 720) << round;
+    }
+    EXPECT_EQ(Model()->wheelBaseConfig(10).steeringAngle, 720);  // the device holds the one in use
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, drift);
+}
+
 TEST_F(ProfileCommandsTest, ADamagedCustomProfileChangesNothing) {
     WriteSettings("[UserProfiles]\nTotal=1\nName0=Broken\n");
     ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));

@@ -32,7 +32,8 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
                                                       btnLoadProfile, btnSaveProfile})
         layout->addWidget(w);
     layout->addStretch();
-    btnDeleteProfile->setToolTip(QStringLiteral("Delete (custom profiles only)"));
+    btnDeleteProfile->setEnabled(false);
+    ExplainButtons();
 
     connect(cProfiles, &QComboBox::currentIndexChanged, this, &TProfileGroup::SelectionChanged);
     // Only the user's own pick: a selection set by the program is not a command.
@@ -58,7 +59,24 @@ void TProfileGroup::SetName(int index, const QString& name) { cProfiles->setItem
 
 void TProfileGroup::RemoveEntry(int index) { cProfiles->removeItem(index); }
 
-void TProfileGroup::SetSaveEnabled(bool on) { btnSaveProfile->setEnabled(on); }
+void TProfileGroup::SetSaveEnabled(bool on) {
+    btnSaveProfile->setEnabled(on);
+    ExplainButtons();
+}
+
+// A disabled button says why in its tooltip; an enabled one says what it does.
+void TProfileGroup::ExplainButtons() {
+    const bool selected = cProfiles->currentIndex() >= 0;
+    const auto explain = [](QPushButton* b, const QString& does, const QString& why) {
+        b->setToolTip(b->isEnabled() ? does : does + QStringLiteral(" (") + why + QLatin1Char(')'));
+    };
+    const QString choose = QStringLiteral("choose a profile first");
+    explain(btnRenameProfile, QStringLiteral("Rename"), choose);
+    explain(btnLoadProfile, QStringLiteral("Load the profile from the wheel base"), choose);
+    explain(btnSaveProfile, QStringLiteral("Save the profile into the wheel base"),
+            selected ? QStringLiteral("possible again a moment after the last save") : choose);
+    explain(btnDeleteProfile, QStringLiteral("Delete"), QStringLiteral("only custom profiles can be deleted"));
+}
 
 void TProfileGroup::SetNames(const QStringList& names) {
     {
@@ -89,6 +107,7 @@ void TProfileGroup::UpdateButtons(bool saveDelayElapsed) {
         if (saveDelayElapsed) btnSaveProfile->setEnabled(true);
     }
     btnDeleteProfile->setEnabled(index >= 4);
+    ExplainButtons();
 }
 
 }  // namespace dravo

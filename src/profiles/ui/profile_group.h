@@ -30,6 +30,8 @@ public:
     void RemoveEntry(int index);
     // A save turns Save off; the once-a-second update turns it on again.
     void SetSaveEnabled(bool on);
+    // Tooltips: what an enabled button does; for a disabled one, also why it is off.
+    void ExplainButtons();
     // The once-a-second update of the buttons: Rename, Save and Load need a selection; Save comes
     // back only once the save delay has passed; Delete is for custom profiles (index 4 and above).
     void UpdateButtons(bool saveDelayElapsed);

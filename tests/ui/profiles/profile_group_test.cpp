@@ -49,5 +49,32 @@ TEST(ProfileGroup, IconButtonsSayWhatTheyDoAndClicksAreReported) {
     EXPECT_EQ(load.count(), 1);
 }
 
+TEST(ProfileGroup, ADisabledButtonSaysWhyInItsTooltip) {
+    TProfileGroup group;
+    group.SetNames({"Profile 1", "Profile 2", "Profile 3", "Profile 4", "Drift"});
+    group.UpdateButtons(true);
+    EXPECT_FALSE(group.btnDeleteProfile->isEnabled());
+    EXPECT_TRUE(group.btnDeleteProfile->toolTip().contains(QStringLiteral("only custom profiles")));
+    group.SetSelectedIndex(4);
+    group.UpdateButtons(true);
+    EXPECT_TRUE(group.btnDeleteProfile->isEnabled());
+    EXPECT_EQ(group.btnDeleteProfile->toolTip(), QStringLiteral("Delete"));
+
+    group.SetSaveEnabled(false);  // a save ran
+    EXPECT_TRUE(group.btnSaveProfile->toolTip().contains(QStringLiteral("after the last save")));
+    group.UpdateButtons(false);  // the tick never disables, and does not enable before the delay
+    EXPECT_FALSE(group.btnSaveProfile->isEnabled());
+    group.UpdateButtons(true);
+    EXPECT_TRUE(group.btnSaveProfile->isEnabled());
+    EXPECT_FALSE(group.btnSaveProfile->toolTip().contains(QLatin1Char('(')));
+
+    group.SetNames({});
+    group.UpdateButtons(true);
+    for (QPushButton* b : {group.btnRenameProfile, group.btnLoadProfile, group.btnSaveProfile}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(b->toolTip().contains(QStringLiteral("choose a profile first"))) << b->objectName().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace dravo::test
