@@ -169,6 +169,21 @@ TEST_F(ProfileCommandsTest, AddRenameAndDeleteKeepTheSettingsAndFoldersInStep) {
     EXPECT_FALSE(Group()->btnDeleteProfile->isEnabled());  // a device profile is selected
 }
 
+TEST_F(ProfileCommandsTest, DeletingTheOnlyCustomProfileLeavesTheDeviceProfiles) {
+    WriteSettings("[Profiles]\nName0=Road\n[UserProfiles]\nTotal=1\nName0=Only\n");
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));
+    Start();
+    Group()->SetSelectedIndex(4);
+    Group()->UpdateButtons(true);
+    Group()->btnDeleteProfile->click();
+    EXPECT_EQ(Group()->Count(), 4);
+    EXPECT_EQ(Group()->SelectedIndex(), 0);
+    EXPECT_EQ(Group()->Name(0), QStringLiteral("Road"));
+    EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("0"));
+    EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 0)));
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // selecting entry 0 loads nothing
+}
+
 TEST_F(ProfileCommandsTest, AnExportedProfileImportsAsANewCustomProfileWithTheSameSettings) {
     Start();
     form->BasePage()->ShowWheelBaseConfig(Gt3().wheelBase);

@@ -2,6 +2,8 @@
 // every malformed file refused, and the folders renumbered after a deletion.
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,6 +53,14 @@ TEST_F(CustomProfilesTest, BothFilesReadBackAsWrittenInTheOneLineForm) {
     EXPECT_FALSE(wheel.contains('\n'));
     EXPECT_TRUE(wheel.contains("\"qFactor\":0.707099974155426"));
     EXPECT_TRUE(wheel.contains("\"reverseForce\":true"));
+    // Any JSON reader takes both files: one object each, a member per field.
+    for (const QString& name : {kWheelBaseFile, kUserEffectsFile}) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(Read(FileOf(2, name)), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << name.toStdString();
+        EXPECT_TRUE(doc.isObject());
+        EXPECT_EQ(doc.object().size(), name == kWheelBaseFile ? 24 : 16);
+    }
     // No temporary or set-aside file is left behind, even when replacing.
     ASSERT_FALSE(SaveCustomProfileFiles(Root(), 2, ProfileRecords{}));
     EXPECT_EQ(QDir(CustomProfileFolder(Root(), 2)).entryList(QDir::Files),
