@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -106,6 +107,19 @@ TEST_F(ProfileCommandsTest, SwitchingBetweenTwoCustomProfilesShowsEachOnesOwnVal
     }
     EXPECT_EQ(Model()->wheelBaseConfig(10).steeringAngle, 720);  // the device holds the one in use
     EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, drift);
+}
+
+TEST_F(ProfileCommandsTest, SaveWithAQFactorThatIsNotANumberSavesNothingAnywhere) {
+    WriteSettings("[UserProfiles]\nTotal=1\n");
+    Start();
+    Group()->SetSelectedIndex(4);
+    form->BasePage()->edtQFactor->setText(QStringLiteral("abc"));
+    Group()->btnSaveProfile->click();
+    Pump(50);
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 0)));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Q Factor: 'abc' is not a valid number")));
+    EXPECT_TRUE(Group()->btnSaveProfile->isEnabled());
 }
 
 TEST_F(ProfileCommandsTest, ADamagedCustomProfileChangesNothing) {

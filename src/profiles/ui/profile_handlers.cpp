@@ -89,6 +89,13 @@ bool TMainForm::SaveCustomProfileFiles(int n) {
 }
 
 void TMainForm::btnSaveProfileClick() {
+    // Settings the page cannot turn into a record are not saved anywhere: not half of them into
+    // the device, not the device's old ones under the user's Save.
+    QString error;
+    if (!TabBase->BuildWheelBaseConfig(&error)) {
+        SetSysLog(3, error, true);
+        return;
+    }
     btnApplyClick();
     wheelBase_->StartSave(false);
     if (wheelBase_->Connected()) ProfileGroup()->SetSaveEnabled(false);
