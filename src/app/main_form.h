@@ -83,6 +83,8 @@ public:
     // Writes custom profile n's files from the Base page; false (and a line in the log) when the
     // page's records cannot be built or the files cannot be written.
     bool SaveCustomProfileFiles(int n);
+    // Custom profile n (the next one) named `name`: its list entry and its settings keys.
+    void AppendCustomProfile(int n, const QString& name);
     QString ProfilesDir() const;
     void btnReconnectWheelBaseClick();
     void btnHardwareApplyClick();

@@ -127,13 +127,17 @@ void TMainForm::btnAddProfileClick() {
     const auto name = prompts_->InputText(this, QStringLiteral("Add Profile"), QStringLiteral("Enter profile name"),
                                           QStringLiteral("User %1").arg(n + 1));
     if (!name) return;
-    ProfileGroup()->AppendName(*name);
-    Guard([&] {
-        config_->WriteString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n), *name);
-        config_->WriteInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), n + 1);
-    });
+    AppendCustomProfile(n, *name);
     // The new profile starts as what the Base page shows now.
     SaveCustomProfileFiles(n);
+}
+
+void TMainForm::AppendCustomProfile(int n, const QString& name) {
+    ProfileGroup()->AppendName(name);
+    Guard([&] {
+        config_->WriteString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n), name);
+        config_->WriteInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), n + 1);
+    });
 }
 
 void TMainForm::btnRenameProfileClick() {
@@ -222,11 +226,7 @@ void TMainForm::mMenuImportProfileClick() {
     // The files first: when they cannot be written, the list and the settings stay as they are.
     if (const auto failed = profiles::SaveCustomProfileFiles(ProfilesDir(), n, read.profile->records))
         return refuse(*failed);
-    ProfileGroup()->AppendName(read.profile->name);
-    Guard([&] {
-        config_->WriteString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n), read.profile->name);
-        config_->WriteInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), n + 1);
-    });
+    AppendCustomProfile(n, read.profile->name);
     SetSysLog(1, QStringLiteral("Profile ") + read.profile->name + QStringLiteral(" imported from ") +
                      QDir::toNativeSeparators(*path),
               true);
