@@ -1,5 +1,7 @@
 #include "device/shifter_link.h"
 
+#include <QElapsedTimer>
+
 #include "device/response.h"
 
 namespace dravo {
@@ -10,8 +12,17 @@ namespace {
 QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
 }  // namespace
 
-ShifterLink::ShifterLink(HidController& hid, QObject* parent) : DeviceLink(hid, parent) {
+ShifterLink::ShifterLink(HidController& hid, Timing timing, QObject* parent)
+    : DeviceLink(hid, parent), timing_(timing) {
     model_.setStringList({QStringLiteral("Select Shifter")});
+    firmwarePause_.setSingleShot(true);
+    firmwarePause_.setInterval(timing_.firmwarePauseMs);
+    connect(&firmwarePause_, &QTimer::timeout, this, &ShifterLink::SendDeferredRequests);
+    clock_ = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid()) clock.start();
+        return clock.elapsed();
+    };
 }
 
 QString ShifterLink::ShifterKey(const HidDevice& dev) {
@@ -78,6 +89,8 @@ void ShifterLink::Arrival(const HidDeviceRef& dev) {
 
 void ShifterLink::ForgetCurrent() {
     current_.reset();
+    deferred_.reset();
+    firmwarePause_.stop();
     if (firmware_ != QLatin1String("0.0.0.0")) {
         firmware_ = QStringLiteral("0.0.0.0");
         emit FirmwareVersionChanged(firmware_);
@@ -112,6 +125,8 @@ void ShifterLink::CheckConnection() {
 
 void ShifterLink::Release() {
     current_.reset();
+    deferred_.reset();
+    firmwarePause_.stop();
     for (Entry& e : entries_) hid_.CheckIn(e.device);
     entries_.clear();
     model_.setStringList({QStringLiteral("Select Shifter")});
@@ -127,14 +142,71 @@ void ShifterLink::Select(int row) {
 }
 
 bool ShifterLink::LoadShifterConfig(bool Silent) {
+    emit ReportSelectorReset();
     if (!current_) return false;
-    // Requests to one device go out in the order they were sent, so the firmware version is
-    // asked first without pausing anything.
     const auto failed = [this] { loadPending_ = false; };
-    Recv(current_, SlotShifter, 0, 0, RqShifter, QStringLiteral("LoadShifterFWVersion"), Silent, failed);
-    Recv(current_, SlotShifter, 1, 0, RqShifter, QStringLiteral("LoadShifterConfig"), Silent, failed);
-    Recv(current_, SlotShifter, 2, 0, RqShifter, QStringLiteral("LoadShifterPos"), false);
+    Recv(current_, SlotShifter, kShifterAskFirmware, 0, RqShifter, QStringLiteral("LoadShifterFWVersion"), Silent,
+         failed);
+    // The firmware answer is handled (and an incompatible shifter refused) before the
+    // configuration is asked for; a shifter that does not answer delays it only briefly.
+    deferred_ = Deferred{current_, Silent};
+    firmwarePause_.start();
     return true;
+}
+
+void ShifterLink::SendDeferredRequests() {
+    firmwarePause_.stop();
+    if (!deferred_) return;
+    const Deferred d = *deferred_;
+    deferred_.reset();
+    // Another shifter was chosen meanwhile: it runs its own load.
+    if (d.device != current_ || closing_) return;
+    Recv(current_, SlotShifter, kShifterAskConfig, 0, RqShifter, QStringLiteral("LoadShifterConfig"), d.silent,
+         [this] { loadPending_ = false; });
+    Recv(current_, SlotShifter, kShifterAskPosition, 0, RqShifter, QStringLiteral("LoadShifterPos"), false);
+}
+
+void ShifterLink::Reload() {
+    if (!calibrating_ && LoadShifterConfig(false)) loadPending_ = true;
+}
+
+void ShifterLink::ReloadAfterModeSwitch() {
+    SendShifterReload();
+    Recv(current_, SlotShifter, kShifterAskConfig, 0, RqShifter, QStringLiteral("LoadShifterStat"), false);
+    if (current_) loadPending_ = true;
+}
+
+void ShifterLink::SendShifterConfig(const TShifterConfig& config) {
+    emit DebugLine(QStringLiteral("[SaveShifter]") + QString::fromStdString(ToJsonLine(config)));
+    const auto payload = config.encode();
+    const CommandBytes c = BuildWrite(slot_, TShifterConfig::kDataType, TShifterConfig::kObject, payload);
+    Send(current_, c.bytes, QStringLiteral("Shifter"), c.length, false);
+    emit ReportSelectorReset();
+    SendAckCommand(current_, RqShifter);
+}
+
+void ShifterLink::SendPlain(uint8_t code, const QString& identifier) {
+    const CommandBytes c = BuildCommand(SlotShifter, code, 0, 0, 0);
+    Send(current_, c.bytes, identifier, c.length, false);
+}
+
+void ShifterLink::SendFactoryReset() { SendPlain(CmdFactoryReset, QStringLiteral("FactoryReset")); }
+void ShifterLink::SendCalibrate() { SendPlain(CmdCalibrate, QStringLiteral("ShifterCalibrate")); }
+void ShifterLink::SendCalibrationDone() { SendPlain(CmdCalibrationDone, QStringLiteral("ShifterDoneCalibrate")); }
+void ShifterLink::SendShifterReload() { SendPlain(CmdReload, QStringLiteral("ShifterReload")); }
+
+void ShifterLink::RequestPosition() {
+    Recv(current_, SlotShifter, kShifterAskPosition, 0, RqShifter, QStringLiteral("LoadShifterPos"), false);
+}
+
+void ShifterLink::Acknowledge() { SendAckCommand(current_, RqShifter); }
+
+void ShifterLink::RequestFirmwareSilently() {
+    Recv(current_, SlotShifter, kShifterAskFirmware, 0, RqShifter, QStringLiteral("LoadShifterFWVersion"), true);
+}
+
+void ShifterLink::StartStopwatch() {
+    if (!stopwatchStart_) stopwatchStart_ = clock_();
 }
 
 void ShifterLink::DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) {
@@ -145,15 +217,18 @@ void ShifterLink::DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span
 }
 
 void ShifterLink::HandleShifterReport(const HidDeviceRef&, quint8 reportId, std::span<const uint8_t> data) {
-    if (sleeping_ || reportId != kResponseReportId) return;
+    if (sleeping_) return;
+    if (reportId == kShifterButtonReportId) {
+        if (const auto shifter = TShifter::decode(data)) ButtonsArrived(*shifter);
+        return;
+    }
+    if (reportId != kResponseReportId) return;
     const auto response = ParseResponse(data, 0);
     if (!response) return;
+    // A payload too short for its record is ignored.
     switch (response->dataType) {
-        case kShifterFirmwareDataType:
-            if (const auto v = TFirmwareVersion::decode(response->payload)) {
-                firmware_ = QString::fromStdString(v->text());
-                emit FirmwareVersionChanged(firmware_);
-            }
+        case kShifterPositionDataType:
+            if (const auto position = TShifterPositionReport::decode(response->payload)) emit PositionReceived(*position);
             break;
         case kShifterConfigDataType:
             if (const auto config = TShifterConfig::decode(response->payload)) {
@@ -165,9 +240,45 @@ void ShifterLink::HandleShifterReport(const HidDeviceRef&, quint8 reportId, std:
                 }
             }
             break;
+        case kShifterFirmwareDataType:
+            if (const auto version = TFirmwareVersion::decode(response->payload)) FirmwareReceived(*version);
+            break;
         default:
             break;
     }
+}
+
+void ShifterLink::ButtonsArrived(const TShifter& shifter) {
+    emit ButtonsReceived(shifter.buttons);
+    if (!stopwatchStart_) return;
+    const qint64 now = clock_();
+    if (now - *stopwatchStart_ < timing_.buttonLinePeriodMs) return;
+    emit DebugLine(QStringLiteral("[Shifter]") + QString::fromStdString(ToJsonLine(shifter)));
+    stopwatchStart_ = now;
+}
+
+void ShifterLink::FirmwareReceived(const TFirmwareVersion& version) {
+    emit FirmwareAnswered();
+    const QString text = QString::fromStdString(version.text());
+    if (!ShifterFirmwareCompatible(version) && current_) {
+        // Refused: its entry goes, and the shifter is no longer the chosen one, so nothing more
+        // is sent to it until it is plugged in and chosen again.
+        const HidDeviceRef refused = current_;
+        emit ColouredLine(2, QStringLiteral("This firmware is not compatible with UI 2.x Please use UI 1.x"),
+                          0xFF0000);
+        current_.reset();
+        deferred_.reset();
+        firmwarePause_.stop();
+        loadPending_ = false;
+        const int row = RowOf(refused);
+        if (row >= 1) RemoveRow(row);
+        emit SelectionReset();
+        emit ConnectionChanged(false);
+    }
+    firmware_ = text;
+    emit FirmwareVersionChanged(firmware_);
+    // The configuration is asked for once the firmware answer is known.
+    if (current_ && deferred_) SendDeferredRequests();
 }
 
 }  // namespace dravo

@@ -4,6 +4,9 @@
 // by the device they are, never by product id or name alone, so two of the same model can be
 // plugged in, chosen and unplugged independently. It needs no window.
 #include <QStringListModel>
+#include <QTimer>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "device/device_link.h"
@@ -14,7 +17,17 @@ namespace dravo {
 class ShifterLink : public DeviceLink {
     Q_OBJECT
 public:
-    explicit ShifterLink(HidController& hid, QObject* parent = nullptr);
+    struct Timing {
+        // The configuration request waits for the firmware answer at most this long.
+        int firmwarePauseMs = 250;
+        // The "[Shifter]" button line is written at most once in this period.
+        qint64 buttonLinePeriodMs = 60000;
+    };
+
+    explicit ShifterLink(HidController& hid, QObject* parent = nullptr) : ShifterLink(hid, Timing{}, parent) {}
+    ShifterLink(HidController& hid, Timing timing, QObject* parent = nullptr);
+    // Milliseconds of a monotonic clock; tests drive the once-a-minute line with their own.
+    void SetClock(std::function<qint64()> msClock) { clock_ = std::move(msClock); }
 
     // The selector's entries: "Select Shifter", then one entry per registered shifter in the
     // order they arrived. The page shows this model; rows are edited in place, so the entry the
@@ -46,9 +59,28 @@ public:
     void Release();
     // The user chose a selector row: its shifter becomes the current one and is read.
     void Select(int row);
-    // Firmware version first, then the configuration and the position. Answers true when the
-    // requests went out.
+    // Firmware version first; the configuration and the position are asked once the firmware
+    // answer was handled or the short pause is over, whichever comes first. Answers true when a
+    // shifter is chosen (the requests go out). The report selector goes back to its first entry.
     bool LoadShifterConfig(bool Silent);
+    // A load the user asked for (page shown, Refresh): nothing during a calibration; the answer
+    // is acknowledged when it comes.
+    void Reload();
+    // The configuration read a first-generation shifter needs after its reload.
+    void ReloadAfterModeSwitch();
+    // Writes the configuration, then acknowledges; "[SaveShifter]" and the record go to the log.
+    void SendShifterConfig(const TShifterConfig& config);
+    void SendFactoryReset();
+    void SendCalibrate();
+    void SendCalibrationDone();
+    void SendShifterReload();
+    // The position stream on ("LoadShifterPos") and off (an acknowledgement).
+    void RequestPosition();
+    void Acknowledge();
+    // Asks for the firmware version without a status line (the diagnose's data-in test).
+    void RequestFirmwareSilently();
+    // The once-a-minute "[Shifter]" line is timed from the first showing of the page.
+    void StartStopwatch();
 
     // One input report of a held device; only the chosen shifter's are looked at, and only
     // while the Shifter page is showing.
@@ -67,6 +99,17 @@ signals:
     // The chosen shifter went while a calibration was running: the calibration must end.
     void CalibrationCanceled();
     void ShifterConfigReceived(const dravo::TShifterConfig& config);
+    void PositionReceived(const dravo::TShifterPositionReport& position);
+    // The button word of input report 1 (bit set = gear engaged).
+    void ButtonsReceived(quint16 buttons);
+    // Any firmware version answer (counted by the diagnose), before it is shown.
+    void FirmwareAnswered();
+    // The report selector goes back to "Select Report" without acting on it.
+    void ReportSelectorReset();
+    // A debug-level line for the application log.
+    void DebugLine(const QString& line);
+    // A line of the system log in a colour (0xRRGGBB), with its own time stamp.
+    void ColouredLine(int level, const QString& msg, quint32 rgb);
 
 private:
     struct Entry {
@@ -77,6 +120,10 @@ private:
     void RemoveRow(int row);
     QString EntryText(const HidDevice& dev) const;
     void ForgetCurrent();
+    void SendPlain(uint8_t code, const QString& identifier);
+    void SendDeferredRequests();
+    void FirmwareReceived(const TFirmwareVersion& version);
+    void ButtonsArrived(const TShifter& shifter);
 
     HidDeviceRef current_;
     std::vector<Entry> entries_;  // selector row = index + 1
@@ -86,6 +133,16 @@ private:
     bool loadPending_ = false;
     bool calibrating_ = false;
     int shifterVersion_ = 2;
+    Timing timing_;
+    // The configuration and position requests waiting for the firmware answer.
+    struct Deferred {
+        HidDeviceRef device;
+        bool silent = false;
+    };
+    std::optional<Deferred> deferred_;
+    QTimer firmwarePause_;
+    std::function<qint64()> clock_;
+    std::optional<qint64> stopwatchStart_;
 };
 
 }  // namespace dravo

@@ -23,7 +23,7 @@ protected:
         fake = backend.get();
         hid = std::make_unique<HidController>(std::move(backend));
         wheel = std::make_unique<WheelBaseLink>(*hid, WheelBaseLink::Timing{kDelayMs, kTimeoutMs});
-        shifters = std::make_unique<ShifterLink>(*hid);
+        shifters = std::make_unique<ShifterLink>(*hid, ShifterLink::Timing{kFirmwarePauseMs, 60000});
         for (DeviceLink* link : {static_cast<DeviceLink*>(wheel.get()), static_cast<DeviceLink*>(shifters.get())}) {
             QObject::connect(link, &DeviceLink::Status, [this](int level, const QString& m) {
                 lines << QStringLiteral("S%1 ").arg(level) + m;
@@ -86,6 +86,7 @@ protected:
 
     static constexpr int kDelayMs = 80;
     static constexpr int kTimeoutMs = 160;
+    static constexpr int kFirmwarePauseMs = 30;
     FakeBackend* fake = nullptr;
     std::unique_ptr<HidController> hid;
     std::unique_ptr<WheelBaseLink> wheel;

@@ -25,6 +25,12 @@ protected:
         fake->unplug(id);
         Settle();
     }
+    // Settles a configuration load, whose configuration request follows the firmware pause.
+    void SettleLoad() {
+        Settle();
+        simtest::Spin(kFirmwarePauseMs + 20);
+        Settle();
+    }
     QStringList Entries() { return shifters->SelectorModel()->stringList(); }
     int ConfigReads(const QString& id) const {
         int n = 0;
@@ -89,7 +95,7 @@ TEST_F(ShifterLinkTest, AConfigurationReadIsPendingOnlyWhenItWentOut) {
     EXPECT_TRUE(fake->writes.isEmpty());
 
     shifters->Select(1);
-    Settle();
+    SettleLoad();
     EXPECT_TRUE(shifters->LoadPending());
     EXPECT_EQ(ConfigReads(QStringLiteral("a")), 1);
     // While the read is pending another arrival does not ask again.
@@ -101,13 +107,14 @@ TEST_F(ShifterLinkTest, AConfigurationReadIsPendingOnlyWhenItWentOut) {
     EXPECT_FALSE(shifters->LoadPending());
     EXPECT_EQ(AcksOf(RqShifter, QStringLiteral("a")), 1);
     Plug(Sequential(QStringLiteral("c")));
+    SettleLoad();
     EXPECT_EQ(ConfigReads(QStringLiteral("a")), 2);
 
     // A read the device refused is not pending either.
     AnswerConfig(QStringLiteral("a"));
     fake->refuseWrites = true;
     shifters->Select(2);
-    Settle();
+    SettleLoad();
     EXPECT_FALSE(shifters->LoadPending());
 }
 
