@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ public:
     explicit Journal(ShifterDiagnose& d) {
         connect(&d, &ShifterDiagnose::Log, this, [this](int level, const QString& text) {
             events << QStringLiteral("log %1 %2").arg(level).arg(text);
+            After();
         });
         connect(&d, &ShifterDiagnose::LogPiece, this, [this](int level, const QString& text, uint32_t rgb, bool cont) {
             events << QStringLiteral("piece %1 [%2] %3 %4")
@@ -40,23 +42,39 @@ public:
                           .arg(text)
                           .arg(rgb, 6, 16, QLatin1Char('0'))
                           .arg(cont ? QStringLiteral("append") : QStringLiteral("new"));
+            After();
         });
-        connect(&d, &ShifterDiagnose::RequestFirmware, this, [this] { events << QStringLiteral("request"); });
-        connect(&d, &ShifterDiagnose::LoadConfig, this, [this] { events << QStringLiteral("load config"); });
+        connect(&d, &ShifterDiagnose::RequestFirmware, this, [this] {
+            events << QStringLiteral("request");
+            After();
+        });
+        connect(&d, &ShifterDiagnose::LoadConfig, this, [this] {
+            events << QStringLiteral("load config");
+            After();
+        });
         connect(&d, &ShifterDiagnose::RunningChanged, this, [this](bool on) {
             events << QStringLiteral("running %1").arg(on ? "on" : "off");
+            After();
         });
         connect(&d, &ShifterDiagnose::Finished, this, [this](bool out, bool in) {
             events << QStringLiteral("finished %1 %2").arg(out ? "pass" : "fail").arg(in ? "pass" : "fail");
+            After();
         });
         connect(&d, &ShifterDiagnose::Progress, this, [this](const QString& step, int percent) {
             progress.push_back({step, percent});
+            After();
         });
     }
     int Count(const QString& event) const { return static_cast<int>(events.count(event)); }
 
     QStringList events;
     std::vector<std::pair<QString, int>> progress;
+    std::function<void()> after;  // called after each signal was recorded
+
+private:
+    void After() {
+        if (after) after();
+    }
 };
 
 QStringList Verdict(const char* caption, bool pass) {
@@ -76,7 +94,7 @@ QStringList RunJournal(bool rw, bool out, bool in) {
     return j;
 }
 
-class DiagnoseTest : public ::testing::Test {
+class ShifterDiagnoseTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApp(); }
 
@@ -104,9 +122,9 @@ struct RunCase {
     bool inPass;
 };
 
-class DiagnoseRuns : public DiagnoseTest, public ::testing::WithParamInterface<RunCase> {};
+class ShifterDiagnoseRuns : public ShifterDiagnoseTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(DiagnoseRuns, LogTheVerdictsInOrder) {
+TEST_P(ShifterDiagnoseRuns, LogTheVerdictsInOrder) {
     const RunCase& c = GetParam();
     ShifterDiagnose d(ShortTiming());
     Journal j(d);
@@ -121,7 +139,7 @@ TEST_P(DiagnoseRuns, LogTheVerdictsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DiagnoseRuns,
+    Table, ShifterDiagnoseRuns,
     ::testing::Values(RunCase{"all_arrive", true, 6, 6, true, true},
                       RunCase{"five_of_six_pass", true, 5, 5, true, true},
                       RunCase{"four_of_six_fail", true, 4, 4, false, false},
@@ -134,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A shifter streaming button reports and answering every request is not kept waiting: both
 // waits end as soon as the sixth arrival came, far ahead of their limits.
-TEST_F(DiagnoseTest, AStreamingShifterEndsBothWaitsAtTheSixthArrival) {
+TEST_F(ShifterDiagnoseTest, AStreamingShifterEndsBothWaitsAtTheSixthArrival) {
     ShifterDiagnose d(LongWaits());
     Journal j(d);
     AnswerFirst(d, kRequests);
@@ -148,7 +166,7 @@ TEST_F(DiagnoseTest, AStreamingShifterEndsBothWaitsAtTheSixthArrival) {
 }
 
 // The sixth arrival ends the wait on the event loop's next turn, not inside the link's call.
-TEST_F(DiagnoseTest, TheSixthButtonReportMovesTheRunOnLater) {
+TEST_F(ShifterDiagnoseTest, TheSixthButtonReportMovesTheRunOnLater) {
     ShifterDiagnose d(LongWaits());
     Journal j(d);
     d.Start(true);
@@ -163,7 +181,7 @@ TEST_F(DiagnoseTest, TheSixthButtonReportMovesTheRunOnLater) {
 
 // Every test clears its slots when it starts: a second run after the shifter went silent must
 // not be passed by the first run's arrivals.
-TEST_F(DiagnoseTest, ASecondRunAfterTheShifterWentSilentFailsBothDataTests) {
+TEST_F(ShifterDiagnoseTest, ASecondRunAfterTheShifterWentSilentFailsBothDataTests) {
     ShifterDiagnose d(ShortTiming());
     AnswerFirst(d, kRequests);
     d.Start(true);
@@ -178,7 +196,7 @@ TEST_F(DiagnoseTest, ASecondRunAfterTheShifterWentSilentFailsBothDataTests) {
 }
 
 // Arrivals after a wait ran out still count down, but never into the next run's verdict.
-TEST_F(DiagnoseTest, LateArrivalsOfOneRunDoNotPassTheNext) {
+TEST_F(ShifterDiagnoseTest, LateArrivalsOfOneRunDoNotPassTheNext) {
     ShifterDiagnose d(ShortTiming());
     d.Start(true);
     ASSERT_TRUE(RunToEnd(d));
@@ -195,7 +213,7 @@ TEST_F(DiagnoseTest, LateArrivalsOfOneRunDoNotPassTheNext) {
 
 // A Start while a run lasts is ignored, whether it comes from outside or from a handler of the
 // run's own signals; the run goes on as if it had not come.
-TEST_F(DiagnoseTest, StartWhileRunningIsIgnored) {
+TEST_F(ShifterDiagnoseTest, StartWhileRunningIsIgnored) {
     ShifterDiagnose d(ShortTiming());
     Journal j(d);
     AnswerFirst(d, kRequests);
@@ -208,38 +226,69 @@ TEST_F(DiagnoseTest, StartWhileRunningIsIgnored) {
     EXPECT_EQ(j.events, RunJournal(true, true, true));
 }
 
-// Cancel at the second request: nothing more is requested or logged, the run is over at once
-// and a new run can start.
-TEST_F(DiagnoseTest, CancelStopsTheRunQuietly) {
-    ShifterDiagnose d(ShortTiming());
+// Cancel from a handler of any signal of a run, the progress included: the run ends there with
+// RunningChanged(false), nothing more is requested, logged or reported, and no timer of the run
+// is left to move it on.
+TEST_F(ShifterDiagnoseTest, CancelFromAnyHandlerEndsTheRunThere) {
+    const QStringList full = RunJournal(true, true, true);
+    enum class At { Event, Progress };
+    for (At at : {At::Event, At::Progress}) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(testing::Message() << (at == At::Event ? "event " : "progress ") << k);
+            ShifterDiagnose d(ShortTiming());
+            Journal j(d);
+            AnswerFirst(d, kRequests);
+            bool canceled = false;
+            j.after = [&] {
+                const size_t seen = at == At::Event ? static_cast<size_t>(j.events.size()) : j.progress.size();
+                if (!canceled && seen == static_cast<size_t>(k)) {
+                    canceled = true;
+                    d.Cancel();
+                }
+            };
+            d.Start(true);
+            for (int i = 0; i < ShifterDiagnose::kSlots; ++i) d.CountDataOut();
+            ASSERT_TRUE(RunToEnd(d));
+            if (!canceled) break;  // the run ended before the k-th signal
+            const QStringList eventsAtCancel = j.events;
+            const size_t progressAtCancel = j.progress.size();
+            Spin(60);  // longer than a whole run with this timing, had its timers gone on
+            EXPECT_EQ(j.events, eventsAtCancel);
+            EXPECT_EQ(j.progress.size(), progressAtCancel);
+
+            ASSERT_FALSE(j.events.isEmpty());
+            EXPECT_EQ(j.events.back(), QStringLiteral("running off"));
+            EXPECT_EQ(j.Count(QStringLiteral("running off")), 1);
+            const QStringList before = j.events.mid(0, j.events.size() - 1);
+            EXPECT_EQ(before, full.mid(0, before.size()));
+            if (at == At::Event && k < full.size()) {
+                EXPECT_EQ(before.size(), k);
+            }
+        }
+    }
+}
+
+// After a cancel nothing is sent by another Cancel, and a new run starts as usual.
+TEST_F(ShifterDiagnoseTest, ANewRunStartsAfterACancel) {
+    ShifterDiagnose d(LongWaits());
     Journal j(d);
-    int requests = 0;
-    QObject::connect(&d, &ShifterDiagnose::RequestFirmware, &d, [&] {
-        if (++requests == 2) d.Cancel();
-    });
-
+    d.Cancel();
+    EXPECT_TRUE(j.events.isEmpty());
     d.Start(true);
-    ASSERT_TRUE(WaitUntil([&] { return !d.Running(); }, kGenerousMs));
-    const int progressAtCancel = static_cast<int>(j.progress.size());
-    // Long enough for many more requests and both limits, had the timers gone on.
-    Spin(200);
-    QStringList expected{QStringLiteral("log 0 =====DIAG BEGIN====="), QStringLiteral("running on")};
-    expected << Verdict("[DIAG]Device R/W Access - ", true) << Verdict("[DIAG]Device DataOut - ", false)
-             << QStringLiteral("request") << QStringLiteral("request") << QStringLiteral("running off");
-    EXPECT_EQ(j.events, expected);
-    EXPECT_EQ(static_cast<int>(j.progress.size()), progressAtCancel);
-
-    d.Cancel();  // no run: nothing is sent
+    d.Cancel();
+    d.Cancel();
     EXPECT_EQ(j.Count(QStringLiteral("running off")), 1);
 
+    AnswerFirst(d, kRequests);
+    j.events.clear();
     d.Start(true);
-    EXPECT_TRUE(d.Running());
-    EXPECT_EQ(j.Count(QStringLiteral("log 0 =====DIAG BEGIN=====")), 2);
-    d.Cancel();
+    for (int i = 0; i < ShifterDiagnose::kSlots; ++i) d.CountDataOut();
+    ASSERT_TRUE(RunToEnd(d));
+    EXPECT_EQ(j.events, RunJournal(true, true, true));
 }
 
 // Cancel during the data-out wait, from outside the run's signals.
-TEST_F(DiagnoseTest, CancelDuringTheFirstWait) {
+TEST_F(ShifterDiagnoseTest, CancelDuringTheFirstWait) {
     ShifterDiagnose d(LongWaits());
     Journal j(d);
     d.Start(true);
@@ -255,7 +304,7 @@ TEST_F(DiagnoseTest, CancelDuringTheFirstWait) {
 
 // The window may destroy the diagnose in the middle of a run, from outside or from one of its
 // handlers: nothing is sent afterwards and no timer of the run fires into the dead object.
-TEST_F(DiagnoseTest, DestroyingARunningDiagnoseIsSafe) {
+TEST_F(ShifterDiagnoseTest, DestroyingARunningDiagnoseIsSafe) {
     auto d = std::make_unique<ShifterDiagnose>(ShortTiming());
     Journal j(*d);
     d->Start(true);
@@ -277,7 +326,7 @@ TEST_F(DiagnoseTest, DestroyingARunningDiagnoseIsSafe) {
 
 // The status bar sees what the run does: from "checking access" at 0 to "done" at 100, every
 // request by number, the percentage never going back and reaching 100 only at the end.
-TEST_F(DiagnoseTest, ProgressGrowsToDone) {
+TEST_F(ShifterDiagnoseTest, ProgressGrowsToDone) {
     ShifterDiagnose d(ShortTiming());
     Journal j(d);
     AnswerFirst(d, 3);
