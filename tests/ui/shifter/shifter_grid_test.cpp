@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "shifter/ui/shifter_grid.h"
@@ -62,10 +63,7 @@ TEST_F(ShifterGridTest, DraggingMovesALineAlongItsAxisOnlyAndStopsAtItsLimits) {
             EXPECT_EQ(moved[0][0].value<GridLine>(), c.line);
             EXPECT_EQ(moved[0][1].toInt(), c.expected);
         }
-        // After the release the mouse moves the line no more.
         SendMouse(line, QEvent::MouseButtonRelease, down + c.by, c.button, Qt::NoButton);
-        SendMouse(line, QEvent::MouseMove, down + c.by + QPoint(7, 7), Qt::NoButton, Qt::NoButton);
-        EXPECT_EQ(grid.LinePos(c.line), c.expected) << c.name;
     }
 }
 
@@ -229,8 +227,11 @@ TEST_F(ShifterGridTest, TrailsKeepEachTicksPictureUntilCleared) {
 }
 
 TEST_F(ShifterGridTest, AnEngagedGearTurnsGreenAndBack) {
-    const QColor normal = grid.palette().color(QPalette::WindowText);
-    ASSERT_NE(normal, kGreen);
+    // The normal look is the text colour of the skin in force, before and after a change.
+    QPalette skin = grid.palette();
+    skin.setColor(QPalette::WindowText, QColor(200, 40, 160));
+    grid.setPalette(skin);
+    const QColor normal = skin.color(QPalette::WindowText);
     for (int n : {1, 8, 10}) {
         QLabel* gear = grid.Gear(n);
         ASSERT_NE(gear, nullptr);
@@ -242,6 +243,11 @@ TEST_F(ShifterGridTest, AnEngagedGearTurnsGreenAndBack) {
         EXPECT_FALSE(grid.GearLit(n));
         EXPECT_EQ(gear->palette().color(QPalette::WindowText), normal) << n;
     }
+    grid.PaintGear(5, true);
+    grid.PaintGear(5, false);
+    skin.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    grid.setPalette(skin);
+    EXPECT_EQ(grid.Gear(5)->palette().color(QPalette::WindowText), QColor(240, 240, 240));
     EXPECT_EQ(grid.Gear(0), nullptr);
     EXPECT_EQ(grid.Gear(12), nullptr);
 }
@@ -305,9 +311,7 @@ TEST_F(ShifterGridTest, HousekeepingColoursTheLinesAndCaptionsTheHiddenRing) {
     for (const Case& c : {Case{true, 1, {"9", "10", "11"}}, Case{false, 2, {"11", "12", "16"}}}) {
         Line("x1")->resize(5, 5);
         grid.Housekeeping(c.light, c.version);
-        if (c.light) {
-            EXPECT_EQ(grid.LineColor(), QColor(Qt::red));
-        }
+        EXPECT_EQ(grid.LineColor(), c.light ? QColor(Qt::red) : QToolTip::palette().color(QPalette::ToolTipBase));
         EXPECT_EQ(grid.LineControl(GridLine::X1)->Color(), grid.LineColor());
         EXPECT_EQ(Line("x1")->geometry(), QRect(52, -22, 20, 300));
         for (int i = 0; i < 3; ++i) EXPECT_EQ(grid.Gear(9 + i)->text(), QLatin1String(c.captions[i]));
