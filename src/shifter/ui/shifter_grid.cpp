@@ -330,6 +330,8 @@ void TShifterGrid::PaintGear(int n, bool engaged) {
     QLabel* label = Gear(n);
     if (!label) return;
     m_lit[static_cast<size_t>(n - 1)] = engaged;
+    // A screen reader hears what the colour shows.
+    label->setAccessibleDescription(engaged ? QStringLiteral("Engaged") : QString());
     if (engaged) {
         QPalette lit = label->palette();
         lit.setColor(QPalette::WindowText, kEngagedColor);

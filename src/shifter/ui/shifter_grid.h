@@ -112,7 +112,8 @@ public:
     // --- Gears ----------------------------------------------------------------------------
     // Gear labels 1..8 on the grid, 9..11 on the ring panel; nullptr for any other number.
     QLabel* Gear(int n) const;
-    // Engaged: the number turns green (0x008000); otherwise it takes the normal text colour.
+    // Engaged: the number turns green (0x008000) and is described as "Engaged" to assistive
+    // technology; otherwise it takes the normal text colour again.
     void PaintGear(int n, bool engaged);
     bool GearLit(int n) const;
     // Captions of gear labels 1 and 2 ("1"/"2", or "9"/"10" on some sequential shifters);

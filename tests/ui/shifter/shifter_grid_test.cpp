@@ -239,9 +239,11 @@ TEST_F(ShifterGridTest, AnEngagedGearTurnsGreenAndBack) {
         grid.PaintGear(n, true);
         EXPECT_TRUE(grid.GearLit(n));
         EXPECT_EQ(gear->palette().color(QPalette::WindowText), kGreen) << n;
+        EXPECT_EQ(gear->accessibleDescription(), QStringLiteral("Engaged"));
         grid.PaintGear(n, false);
         EXPECT_FALSE(grid.GearLit(n));
         EXPECT_EQ(gear->palette().color(QPalette::WindowText), normal) << n;
+        EXPECT_TRUE(gear->accessibleDescription().isEmpty());
     }
     grid.PaintGear(5, true);
     grid.PaintGear(5, false);
