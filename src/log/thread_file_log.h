@@ -27,7 +27,8 @@ namespace dravo {
 
 class TThreadFileLog {
 public:
-    // The clock that stamps the lines; empty means QTime::currentTime().
+    // The clock that stamps the lines, called by Log() on the caller's thread; empty means
+    // QTime::currentTime().
     using Clock = std::function<QTime()>;
 
     explicit TThreadFileLog(Clock clock = {});

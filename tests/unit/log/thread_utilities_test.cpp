@@ -48,6 +48,42 @@ TEST(ThreadQueueTest, HandsOutItemsOldestFirstNullIncluded) {
     }
 }
 
+TEST(ThreadQueueTest, OneFinalizeReleasesEveryBlockedConsumer) {
+    constexpr int kConsumers = 4;
+    // Shared with the consumers, so that a consumer left blocked can be abandoned safely.
+    struct Shared {
+        TThreadQueue queue;
+        std::atomic<int> entered{0}, returned{0};
+        std::array<bool, kConsumers> popped{};
+        std::array<void*, kConsumers> data{};
+    };
+    auto shared = std::make_shared<Shared>();
+
+    std::vector<std::thread> consumers;
+    for (int c = 0; c < kConsumers; ++c)
+        consumers.emplace_back([shared, c] {
+            shared->data[c] = shared.get();  // Pop must clear it
+            ++shared->entered;
+            shared->popped[c] = shared->queue.Pop(shared->data[c]);
+            ++shared->returned;
+        });
+    ASSERT_TRUE(WaitUntil([&] { return shared->entered.load() == kConsumers; }));
+    std::this_thread::sleep_for(50ms);  // most likely all are inside Pop() by now
+    EXPECT_EQ(shared->returned.load(), 0);
+
+    shared->queue.Finalize();
+    if (!WaitUntil([&] { return shared->returned.load() == kConsumers; })) {
+        for (auto& t : consumers) t.detach();
+        FAIL() << kConsumers - shared->returned.load() << " consumers left blocked in Pop()";
+    }
+    for (auto& t : consumers) t.join();
+
+    for (int c = 0; c < kConsumers; ++c) {
+        EXPECT_FALSE(shared->popped[c]);
+        EXPECT_EQ(shared->data[c], nullptr);
+    }
+}
+
 TEST(ThreadQueueTest, EveryItemFromSeveralProducersReachesExactlyOneConsumer) {
     constexpr int kProducers = 4, kPerProducer = 500, kConsumers = 3;
     std::array<int, kProducers * kPerProducer> items{};
@@ -75,38 +111,6 @@ TEST(ThreadQueueTest, EveryItemFromSeveralProducersReachesExactlyOneConsumer) {
     for (auto& t : threads) t.join();
 
     for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i].load(), 1) << "item " << i;
-}
-
-TEST(ThreadQueueTest, OneFinalizeReleasesEveryBlockedConsumer) {
-    constexpr int kConsumers = 4;
-    TThreadQueue queue;
-    std::atomic<int> entered{0}, returned{0};
-    struct Outcome {
-        bool popped = true;
-        void* data = nullptr;
-    };
-    std::array<Outcome, kConsumers> outcomes;
-
-    std::vector<std::thread> consumers;
-    for (int c = 0; c < kConsumers; ++c)
-        consumers.emplace_back([&, c] {
-            outcomes[c].data = &queue;  // Pop must clear it
-            ++entered;
-            outcomes[c].popped = queue.Pop(outcomes[c].data);
-            ++returned;
-        });
-    ASSERT_TRUE(WaitUntil([&] { return entered.load() == kConsumers; }));
-    std::this_thread::sleep_for(50ms);  // most likely all are inside Pop() by now
-    EXPECT_EQ(returned.load(), 0);
-
-    queue.Finalize();
-    EXPECT_TRUE(WaitUntil([&] { return returned.load() == kConsumers; })) << "consumers left blocked";
-    for (auto& t : consumers) t.join();
-
-    for (const Outcome& o : outcomes) {
-        EXPECT_FALSE(o.popped);
-        EXPECT_EQ(o.data, nullptr);
-    }
 }
 
 TEST(ThreadQueueTest, AfterFinalizeQueuedItemsStayAndPushThrows) {
