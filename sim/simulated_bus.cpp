@@ -172,6 +172,7 @@ void SimulatedBus::setFaults(const QString& id, const SimFaults& faults) {
     auto it = devices_.find(id);
     if (it == devices_.end()) return;
     it->faults = faults;
+    it->answersToDrop = faults.dropAnswers;
     if (auto* s = qobject_cast<ShifterModel*>(it->firmware)) s->setIncompatibleFirmware(faults.incompatibleFirmware);
 }
 
@@ -285,10 +286,15 @@ void SimulatedBus::dropStalled(Device& d) {
 
 void SimulatedBus::onReport(Firmware* firmware, int iface, quint8 reportId, const QByteArray& data, bool answer) {
     for (const QString& id : order_) {
-        const Device& d = devices_[id];
+        Device& d = devices_[id];
         if (d.firmware != firmware || d.interfaceIndex != iface) continue;
         if (!d.plugged || !d.open) return;
         if (answer && d.faults.noAnswer) return;
+        if (!answer && d.faults.silent) return;
+        if (answer && d.answersToDrop > 0) {
+            --d.answersToDrop;
+            return;
+        }
         if (answer && d.faults.answerDelayMs > 0) {
             const quint64 generation = d.generation;
             QTimer::singleShot(d.faults.answerDelayMs, this,

@@ -28,6 +28,8 @@ struct SimFaults {
     bool incompatibleFirmware = false; // a shifter answers firmware 1.1.x.x
     bool garbage = false;              // a random report (random id, length and bytes) before every real one
     int stallWritesMs = 0;             // the device takes each output report only after this many ms
+    bool silent = false;               // unasked traffic stops (answers still come)
+    int dropAnswers = 0;               // the next this many answers are lost, then answers come again
 };
 
 // The two interfaces of one simulated wheel base.
@@ -107,6 +109,7 @@ private:
         bool open = false;
         quint64 generation = 0;  // bumped by every unplug: late answers of an earlier plug are dropped
         SimFaults faults;
+        int answersToDrop = 0;  // what is left of faults.dropAnswers
         QList<QByteArray> outputs;
         QList<quint8> acks;
         struct Write {

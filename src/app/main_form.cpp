@@ -19,12 +19,14 @@
 #include "common/ui/prompts.h"
 #include "device/shifter_link.h"
 #include "log/app_logger.h"
+#include "log/thread_file_log.h"
 #include "log/ui/click_trace.h"
 #include "log/ui/log_window.h"
 #include "log/ui/notification_stack.h"
 #include "profiles/ui/profile_group.h"
 #include "settings/oskel_config.h"
 #include "settings/ui/skins.h"
+#include "shifter/shifter_diagnose.h"
 #include "shifter/ui/shifter_page.h"
 #include "version.h"
 #include "wheelbase/ui/base_page.h"
@@ -53,6 +55,7 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     hidCtl_ = std::make_unique<HidController>(std::move(backend));
     wheelBase_ = std::make_unique<WheelBaseLink>(*hidCtl_, options_.timing);
     shifters_ = std::make_unique<ShifterLink>(*hidCtl_);
+    diagnose_ = std::make_unique<ShifterDiagnose>(options_.diagnoseTiming);
     wheelBase_->SetRecordLog(logger_.get());
     connect(hidCtl_.get(), &HidController::Arrival, this, &TMainForm::HIDCtlArrival);
     connect(hidCtl_.get(), &HidController::DeviceUnplug, this, &TMainForm::HIDCtlDeviceUnplug);
@@ -95,6 +98,7 @@ void TMainForm::FormCreate() {
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));
     wheelBase_->SetStartup(true);
     LoadConfigs();
+    FThreadFileLog = std::make_unique<TThreadFileLog>();
     pages_->setCurrentWidget(TabBase);
     statusBar_->SetPanelWidth(0, 620);
     activeTag_ = PageTag::Base;
@@ -214,6 +218,7 @@ void TMainForm::ConnectLogOf(DeviceLink& link) {
 void TMainForm::ApplyTheme(int active, bool store) {
     TabBase->SetTheme(active);  // the wheel picture follows any value, drawing only for 0 and 1
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
+    activeTheme_ = active;
     SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
     menu_->ShowTheme(active);
     InfoText->SetBackground(active);
@@ -273,6 +278,7 @@ void TMainForm::PageChanged(int index) {
     shifters_->SetActivePage(activeTag_);
     if (page == TabBase) TabBaseShow();
     else if (page == TabHardware) TabHardwareShow();
+    else if (page == TabShifter) TabShifterShow();
 }
 
 void TMainForm::Guard(const std::function<void()>& action) {
@@ -330,6 +336,7 @@ void TMainForm::FormClose() {
     StoreActiveProfile();  // a failure is silent: nothing is logged once closing has begun
     for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl}) t->stop();
     TabBase->StopTimers();
+    diagnose_->Cancel();
 }
 
 void TMainForm::FormDestroy() {
@@ -348,6 +355,8 @@ void TMainForm::FormDestroy() {
         shifters_->SetClosing(true);
         shifters_->Release();
     }
+    if (diagnose_) diagnose_->Cancel();
+    FThreadFileLog.reset();  // lines still queued are not written
     FStack.reset();
     if (logger_) logger_->close();
 }

@@ -13,6 +13,10 @@
 #include "device/hid/hid_controller.h"
 #include "device/page_tag.h"
 #include "device/wheelbase_link.h"
+#include "shifter/gear_display.h"
+#include "shifter/shifter_diagnose.h"
+#include "shifter/shifter_records.h"
+#include "shifter/shifter_test_counter.h"
 
 class QTabWidget;
 
@@ -33,6 +37,7 @@ class TOskelConfig;
 class TProfileGroup;
 class TShifterPage;
 class TStatusBar;
+class TThreadFileLog;
 
 // Where the main window keeps its files and what it talks through; tests point it at a temporary
 // folder, short save timers and their own prompts.
@@ -43,6 +48,7 @@ struct MainFormOptions {
     bool showLogWindow = true;
     WheelBaseLink::Timing timing;
     Prompts* prompts = nullptr;  // not owned; none: the real message boxes
+    ShifterDiagnose::Timing diagnoseTiming;
 };
 
 class TMainForm : public QMainWindow {
@@ -91,6 +97,23 @@ public:
     void btnHardwareSaveClick();
     // Asks before the wheel is driven: only Yes sends the calibration.
     void btnCalibrateClick();
+    // --- Shifter page --------------------------------------------------------------------------
+    void TabShifterShow();
+    void ShifterSelectorChange(int row);
+    void btnShifterRefreshClick();
+    void btnShifterSaveClick();
+    void btnFactoryResetClick();
+    // Calibrate starts a calibration (after the instructions), Finish ends it.
+    void btnShifterCalibrateClick();
+    void comboDebugStatChange(int entry);
+    void btnShifterDiagClick();
+    void ShowShifterButtons(quint16 buttons);
+    void ShowShifterPosition(const TShifterPositionReport& position);
+    void ShifterPosTimer();
+    ShifterDiagnose& Diagnose() const { return *diagnose_; }
+    const ShifterTestCounter& ShifterTest() const { return shifterTest_; }
+    // Where the shifter test writes its counts (in the logs folder).
+    QString TestShifterFile() const;
     PageTag ActivePageTag() const { return activeTag_; }
     void ShowLogWindow();
     void mMenuWindowLogClick();
@@ -173,6 +196,12 @@ private:
     std::unique_ptr<WheelBaseLink> wheelBase_;
     std::unique_ptr<ShifterLink> shifters_;
     std::unique_ptr<TNotificationStack> FStack;
+    std::unique_ptr<ShifterDiagnose> diagnose_;
+    std::unique_ptr<TThreadFileLog> FThreadFileLog;
+    GearDisplay gearDisplay_;
+    ShifterTestCounter shifterTest_;
+    int calibrationReportEntry_ = 0;  // the report selector's entry when a calibration began
+    int activeTheme_ = 0;
     ClickTrace* clickTrace_ = nullptr;
     TFormLog* logWindow_ = nullptr;  // a child of the main window
     TStatusBar* statusBar_ = nullptr;

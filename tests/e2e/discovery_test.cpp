@@ -195,7 +195,8 @@ TEST_F(DiscoveryTest, ShiftersAreListedAndTheChosenOneGoesBackToSelectShifterWhe
     Pump();
     ASSERT_TRUE(form->Shifters().CurrentShifter());
     EXPECT_EQ(form->Shifters().CurrentShifter()->Id(), QStringLiteral("s2"));
-    EXPECT_EQ(fake->writesTo(QStringLiteral("s2")).size(), 3);  // firmware, configuration, position
+    // The firmware version first; configuration and position once it answered or after a pause.
+    EXPECT_TRUE(PumpUntil([this] { return fake->writesTo(QStringLiteral("s2")).size() == 3; }));
     form->DevMonTimer();
     EXPECT_EQ(Panel(5), QStringLiteral("Connected"));
     EXPECT_TRUE(form->ShifterPage()->btnShifterCalibrate->isEnabled());

@@ -57,6 +57,7 @@ protected:
         o.profilesDir = ProfilesDir();
         o.showLogWindow = logWindow;
         o.prompts = &prompts;
+        o.diagnoseTiming = diagnoseTiming;
         form = std::make_unique<TMainForm>(std::move(backend), o);
         if (show) {
             form->show();
@@ -86,6 +87,7 @@ protected:
     }
 
     ScriptedPrompts prompts;  // declared before the window, which may ask until it is gone
+    ShifterDiagnose::Timing diagnoseTiming;
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
 };

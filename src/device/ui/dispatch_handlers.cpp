@@ -3,6 +3,7 @@
 #include "app/status_bar.h"
 #include "device/shifter_link.h"
 #include "profiles/ui/profile_group.h"
+#include "shifter/ui/shifter_page.h"
 
 namespace dravo {
 
@@ -23,6 +24,7 @@ void TMainForm::HIDCtlDeviceData(const HidDeviceRef& HidDev, quint8 ReportID, co
 void TMainForm::AppCtlTimer() {
     if (Sleeping) return;
     ProfileGroup()->UpdateButtons(wheelBase_->SaveDelayElapsed());
+    TabShifter->Housekeeping(activeTheme_ == 1, shifters_->ShifterVersion());
     // Firmware version of the device of the active page.
     if (IsWheelBasePage(activeTag_)) statusBar_->SetPanelText(9, wheelBase_->FirmwareVersion());
     else if (activeTag_ == PageTag::Shifter) statusBar_->SetPanelText(9, shifters_->FirmwareVersion());

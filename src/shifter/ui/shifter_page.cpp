@@ -1,51 +1,292 @@
 #include "shifter/ui/shifter_page.h"
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "common/ui/controls.h"
+#include "shifter/ui/shifter_grid.h"
 
 namespace dravo {
+
+namespace {
+
+struct EffectSpec {
+    const char* name;
+    const char* caption;
+};
+// Most significant bit first: box i stands for bit 31 - i.
+constexpr EffectSpec kEffects[TShifterPage::kLedEffects] = {
+    {"chkHalloweenEyesEffect", "Halloween Eyes"}, {"chkFadeEffect", "Fade (RGB)"},
+    {"chkColorWipeEffect", "Color Wipe"},         {"chkRainbowEffect", "Rainbow"},
+    {"chkRainbowCycleEffect", "Rainbow Cycle"},   {"chkTheaterChaseEffect", "Theater Chase"},
+    {"chkAnimatedRW", "Animated (R/W)"},          {"chkAnimatedRing", "Animated (Ring)"},
+    {"chkFadeWhite", "Fade (Custom)"},            {"chkStrobe", "Strobe"},
+};
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption) {
+    auto* g = new QGroupBox(caption, parent);
+    g->setObjectName(QLatin1String(name));
+    g->setAccessibleName(caption);
+    return g;
+}
+
+}  // namespace
 
 TShifterPage::TShifterPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabShifter"));
     auto* layout = new QGridLayout(this);
-    ShifterSelector = ui::MakeCombo(this, "ShifterSelector", QStringLiteral("Shifter"));
-    ShifterSelector->setMinimumWidth(260);
-    layout->addWidget(ui::MakeBuddyLabel(this, QStringLiteral("Shifter"), ShifterSelector), 0, 0);
-    layout->addWidget(ShifterSelector, 0, 1);
-    ShifterType = ui::MakeCombo(this, "ShifterType", QStringLiteral("Type"),
-                                {QStringLiteral("H-Pattern"), QStringLiteral("Sequential")});
-    comboInversionMode = ui::MakeCombo(this, "comboInversionMode", QStringLiteral("Inversion"),
-                                       {QStringLiteral("None"), QStringLiteral("X Only"), QStringLiteral("Y Only"),
-                                        QStringLiteral("Both")});
-    comboDebugStat = ui::MakeCombo(this, "comboDebugStat", QStringLiteral("Statistics report"),
-                                   {QStringLiteral("Select Report")});
-    btnShifterCalibrate = ui::MakeButton(this, "btnShifterCalibrate", QStringLiteral("Calibrate"),
-                                         QStringLiteral("Calibrate shifter"));
-    btnShifterSave = ui::MakeButton(this, "btnShifterSave", QStringLiteral("Save"), QStringLiteral("Save shifter settings"));
-    btnFactoryReset = ui::MakeButton(this, "btnFactoryReset", QStringLiteral("Factory Reset"),
-                                     QStringLiteral("Factory reset shifter"));
-    btnDiagnose = ui::MakeButton(this, "btnDiagnose", QStringLiteral("Diagnose"), QStringLiteral("Diagnose shifter"));
-    layout->addWidget(ui::MakeBuddyLabel(this, QStringLiteral("Type"), ShifterType), 1, 0);
-    layout->addWidget(ShifterType, 1, 1);
-    layout->addWidget(ui::MakeBuddyLabel(this, QStringLiteral("Inversion"), comboInversionMode), 2, 0);
-    layout->addWidget(comboInversionMode, 2, 1);
-    layout->addWidget(ui::MakeBuddyLabel(this, QStringLiteral("Statistics"), comboDebugStat), 3, 0);
-    layout->addWidget(comboDebugStat, 3, 1);
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{btnShifterCalibrate, btnFactoryReset, btnDiagnose, btnShifterSave})
-        buttons->addWidget(w);
-    layout->addLayout(buttons, 5, 0, 1, 3);
-    layout->setRowStretch(4, 1);
-    layout->setColumnStretch(2, 1);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setHorizontalSpacing(10);
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuildDeviceGroup());
+    left->addWidget(BuildOptionsGroup(), 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildStatsGroup(), 1);
+    right->addWidget(BuildTipsGroup());
+    layout->addLayout(left, 0, 0);
+    layout->addWidget(BuildCalibrationGroup(), 0, 1);
+    layout->addLayout(right, 0, 2);
+    layout->addWidget(BuildActionBar(), 1, 0, 1, 3);
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 0);
+    layout->setColumnStretch(2, 3);
+    layout->setRowStretch(0, 1);
     SetShifterPresent(false, false);
+}
+
+QWidget* TShifterPage::BuildDeviceGroup() {
+    QGroupBox* group = MakeGroup(this, "GroupShifterDevice", QStringLiteral("Device"));
+    auto* l = new QVBoxLayout(group);
+    ShifterSelector = ui::MakeCombo(group, "ShifterSelector", QString());
+    ShifterSelector->setAccessibleName(QStringLiteral("Shifter"));
+    ShifterSelector->setMinimumWidth(240);
+    shifterVIDPID = ui::MakeValueLabel(group, "shifterVIDPID", QStringLiteral("Vendor and product id"),
+                                       QStringLiteral("0000/0000"));
+    shifterVIDPID->setFrameShape(QFrame::Panel);
+    shifterVIDPID->setFrameShadow(QFrame::Sunken);
+    shifterVIDPID->setAlignment(Qt::AlignCenter);
+    shifterVIDPID->setStyleSheet(QStringLiteral("font-weight: bold; color: #c0c0c0;"));
+    l->addWidget(ShifterSelector);
+    l->addWidget(shifterVIDPID);
     // Only a choice the user makes is reported; rows set by the program are not.
     connect(ShifterSelector, &QComboBox::activated, this, &TShifterPage::ShifterChosen);
+    return group;
+}
+
+QWidget* TShifterPage::BuildOptionsGroup() {
+    QGroupBox* group = MakeGroup(this, "GroupShifterOptions", QStringLiteral("Options"));
+    auto* l = new QGridLayout(group);
+    chkTrails = ui::MakeCheckBox(group, "chkTrails", QStringLiteral("Display trails"));
+    chkAnalogMode = ui::MakeCheckBox(group, "chkAnalogMode", QStringLiteral("Analog mode"));
+    chkAnalogMode->setToolTip(QStringLiteral("Analog mode is enabled by default. Untick to use I2C mode"));
+    comboInversionMode = ui::MakeCombo(group, "comboInversionMode", QStringLiteral("Inversion mode"),
+                                       {QStringLiteral("None"), QStringLiteral("X Only"), QStringLiteral("Y Only"),
+                                        QStringLiteral("Both")});
+    filterFactor = ui::MakeSpinBox(group, "filterFactor", QStringLiteral("Filtering factor"), 0, 255, 32);
+    filterFactor->setToolTip(QStringLiteral("If you see noise, increase this value"));
+    l->addWidget(chkTrails, 0, 0);
+    l->addWidget(chkAnalogMode, 0, 1);
+    l->addWidget(ui::MakeBuddyLabel(group, QStringLiteral("Inversion mode"), comboInversionMode), 1, 0);
+    l->addWidget(comboInversionMode, 1, 1);
+    l->addWidget(ui::MakeBuddyLabel(group, QStringLiteral("Filtering factor"), filterFactor), 2, 0);
+    l->addWidget(filterFactor, 2, 1);
+
+    // The LED group is headed by its check box, which says whether the effects run; the effect
+    // boxes stay usable either way.
+    QGroupBox* ledGroup = MakeGroup(group, "GroupLED", QStringLiteral("LED effects"));
+    ledGroup->setTitle(QString());
+    auto* leds = new QGridLayout(ledGroup);
+    leds->setVerticalSpacing(2);
+    chkEnableLED = ui::MakeCheckBox(ledGroup, "chkEnableLED", QStringLiteral("Enable LED Effects"));
+    QFont heading = chkEnableLED->font();
+    heading.setBold(true);
+    chkEnableLED->setFont(heading);
+    leds->addWidget(chkEnableLED, 0, 0, 1, 2);
+    for (int i = 0; i < kLedEffects; ++i) {
+        effects_[static_cast<size_t>(i)] =
+            ui::MakeCheckBox(ledGroup, kEffects[i].name, QString::fromLatin1(kEffects[i].caption));
+        if (i != 8) leds->addWidget(effects_[static_cast<size_t>(i)], 1 + i / 2, i % 2);
+    }
+    fadeColorSelector = ui::MakeButton(ledGroup, "fadeColorSelector", QString(), QStringLiteral("Custom fade colour"));
+    fadeColorSelector->setToolTip(QStringLiteral("Colour of the custom fade"));
+    fadeColorSelector->setFixedSize(44, 20);
+    // The colour button sits next to "Fade (Custom)".
+    auto* fadeRow = new QHBoxLayout;
+    fadeRow->setContentsMargins(0, 0, 0, 0);
+    fadeRow->addWidget(effects_[8]);
+    fadeRow->addWidget(fadeColorSelector);
+    fadeRow->addStretch(1);
+    leds->addLayout(fadeRow, 1 + 8 / 2, 0);
+    connect(fadeColorSelector, &QPushButton::clicked, this, &TShifterPage::PickFadeColor);
+    SetFadeColor(Qt::white);
+    l->addWidget(ledGroup, 3, 0, 1, 2);
+    l->setRowStretch(4, 1);
+    connect(chkTrails, &QCheckBox::clicked, this, [this] { ShifterGrid->ClearTrails(); });
+    return group;
+}
+
+QWidget* TShifterPage::BuildCalibrationGroup() {
+    GroupGrid = MakeGroup(this, "GroupGrid", QStringLiteral("Calibration"));
+    GroupGrid->installEventFilter(this);
+    auto* l = new QVBoxLayout(GroupGrid);
+    auto* top = new QHBoxLayout;
+    ShifterType = ui::MakeCombo(GroupGrid, "ShifterType", QStringLiteral("Shifter type"),
+                                {QStringLiteral("H-Pattern"), QStringLiteral("Sequential")});
+    btnShifterCalibrate = ui::MakeButton(GroupGrid, "btnShifterCalibrate", QStringLiteral("Calibrate"));
+    top->addWidget(ShifterType, 1);
+    top->addWidget(btnShifterCalibrate);
+    ShifterGrid = new TShifterGrid(GroupGrid);
+    l->addLayout(top);
+    l->addWidget(ShifterGrid, 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    connect(btnShifterCalibrate, &QPushButton::clicked, this, &TShifterPage::CalibrateClicked);
+    return GroupGrid;
+}
+
+QWidget* TShifterPage::BuildStatsGroup() {
+    QGroupBox* group = MakeGroup(this, "GroupShifterStats", QStringLiteral("Stats"));
+    auto* l = new QVBoxLayout(group);
+    comboDebugStat = ui::MakeCombo(group, "comboDebugStat", QString(),
+                                   {QStringLiteral("Select Report"), QStringLiteral("Shifter Configuration")});
+    comboDebugStat->setAccessibleName(QStringLiteral("Report"));
+    connect(comboDebugStat, &QComboBox::activated, this, &TShifterPage::ReportChosen);
+    auto* fw = new QHBoxLayout;
+    shifterFWVersion = ui::MakeValueLabel(group, "shifterFWVersion", QStringLiteral("FW"), QStringLiteral("0.0.0.0"));
+    fw->addWidget(ui::MakeBuddyLabel(group, QStringLiteral("FW"), shifterFWVersion));
+    fw->addWidget(shifterFWVersion, 1);
+    l->addWidget(comboDebugStat);
+    l->addLayout(fw);
+
+    auto* statPanel = new QFrame(group);
+    statPanel->setObjectName(QStringLiteral("statPanel"));
+    statPanel->setFrameShape(QFrame::Panel);
+    statPanel->setFrameShadow(QFrame::Sunken);
+    auto* grid = new QGridLayout(statPanel);
+    grid->setVerticalSpacing(1);
+    const auto row = [&](int r, int column, const char* name, const QString& caption) {
+        QLabel* value = ui::MakeValueLabel(statPanel, name, caption, QStringLiteral("0"));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(36);
+        grid->addWidget(ui::MakeBuddyLabel(statPanel, caption, value), r, column * 2);
+        grid->addWidget(value, r, column * 2 + 1);
+        return value;
+    };
+    static const char* const kShifterNames[] = {"shifterX1", "shifterX2", "shifterX3", "shifterY1", "shifterY2"};
+    static const char* const kGridNames[] = {"gridX1", "gridX2", "gridX3", "gridY1", "gridY2"};
+    static const char* const kSuffix[] = {"X1", "X2", "X3", "Y1", "Y2"};
+    ShifterX = row(0, 0, "ShifterX", QStringLiteral("Shifter.X"));
+    ShifterY = row(1, 0, "ShifterY", QStringLiteral("Shifter.Y"));
+    GridX = row(0, 1, "GridX", QStringLiteral("Grid.X"));
+    GridY = row(1, 1, "GridY", QStringLiteral("Grid.Y"));
+    for (size_t i = 0; i < 5; ++i) {
+        const int r = static_cast<int>(i) + 2;
+        shifterLines[i] = row(r, 0, kShifterNames[i], QStringLiteral("Shifter.") + QLatin1String(kSuffix[i]));
+        gridLines[i] = row(r, 1, kGridNames[i], QStringLiteral("Grid.") + QLatin1String(kSuffix[i]));
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    l->addWidget(statPanel);
+
+    auto* minMax = new QFrame(group);
+    minMax->setObjectName(QStringLiteral("PanelMinMax"));
+    minMax->setFrameShape(QFrame::Panel);
+    minMax->setFrameShadow(QFrame::Sunken);
+    auto* mm = new QGridLayout(minMax);
+    mm->setVerticalSpacing(1);
+    mm->addWidget(new QLabel(QStringLiteral("Min"), minMax), 0, 1, Qt::AlignRight);
+    mm->addWidget(new QLabel(QStringLiteral("Max"), minMax), 0, 2, Qt::AlignRight);
+    const auto range = [&](const char* name, const QString& caption) {
+        QLabel* value = ui::MakeValueLabel(minMax, name, caption, QStringLiteral("0"));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return value;
+    };
+    ASXmin = range("ASXmin", QStringLiteral("X minimum"));
+    ASXmax = range("ASXmax", QStringLiteral("X maximum"));
+    ASYmin = range("ASYmin", QStringLiteral("Y minimum"));
+    ASYmax = range("ASYmax", QStringLiteral("Y maximum"));
+    ASXmin->setToolTip(QStringLiteral("ASX"));
+    ASYmin->setToolTip(QStringLiteral("ASY"));
+    mm->addWidget(new QLabel(QStringLiteral("X"), minMax), 1, 0);
+    mm->addWidget(ASXmin, 1, 1);
+    mm->addWidget(ASXmax, 1, 2);
+    mm->addWidget(new QLabel(QStringLiteral("Y"), minMax), 2, 0);
+    mm->addWidget(ASYmin, 2, 1);
+    mm->addWidget(ASYmax, 2, 2);
+    l->addWidget(minMax);
+    l->addStretch(1);
+    return group;
+}
+
+QWidget* TShifterPage::BuildTipsGroup() {
+    QGroupBox* group = MakeGroup(this, "GroupShifterTips", QStringLiteral("Tips"));
+    auto* l = new QVBoxLayout(group);
+    lblTips = ui::MakeValueLabel(group, "lblTips", QStringLiteral("Tip"), Tip(1));
+    lblTips->setWordWrap(true);
+    lblTips->setMinimumHeight(34);
+    l->addWidget(lblTips);
+    return group;
+}
+
+QWidget* TShifterPage::BuildActionBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ShifterActions"));
+    auto* l = new QHBoxLayout(bar);
+    l->setContentsMargins(0, 0, 0, 0);
+    btnShifterRefresh = ui::MakeButton(bar, "btnShifterRefresh", QStringLiteral("Refresh"));
+    btnShifterSave = ui::MakeButton(bar, "btnShifterSave", QStringLiteral("Save"));
+    btnShifterDiag = ui::MakeButton(bar, "btnShifterDiag", QStringLiteral("Diagnose"));
+    btnFactoryReset = ui::MakeButton(bar, "btnFactoryReset", QStringLiteral("Factory Reset"));
+    btnShifterRefresh->setToolTip(QStringLiteral("Read the options and lines from the shifter again"));
+    btnShifterSave->setToolTip(QStringLiteral("Write the options and lines to the shifter"));
+    btnShifterDiag->setToolTip(QStringLiteral("Test the link to the shifter (takes up to 15 seconds)"));
+    btnFactoryReset->setToolTip(QStringLiteral("Clear everything the shifter has saved"));
+    diagProgress = new QProgressBar(bar);
+    diagProgress->setObjectName(QStringLiteral("diagProgress"));
+    diagProgress->setAccessibleName(QStringLiteral("Diagnose progress"));
+    diagProgress->setRange(0, 100);
+    diagProgress->setFixedWidth(320);
+    diagProgress->setVisible(false);
+    l->addWidget(diagProgress);
+    l->addStretch(1);
+    for (QPushButton* b : {btnShifterRefresh, btnShifterSave, btnShifterDiag, btnFactoryReset}) {
+        b->setMinimumWidth(100);
+        l->addWidget(b);
+    }
+    connect(btnShifterRefresh, &QPushButton::clicked, this, &TShifterPage::RefreshClicked);
+    connect(btnShifterSave, &QPushButton::clicked, this, &TShifterPage::SaveClicked);
+    connect(btnShifterDiag, &QPushButton::clicked, this, &TShifterPage::DiagnoseClicked);
+    connect(btnFactoryReset, &QPushButton::clicked, this, &TShifterPage::FactoryResetClicked);
+    return bar;
+}
+
+bool TShifterPage::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the calibration group itself, not one a control inside it passed on.
+    if (watched == GroupGrid && event->type() == QEvent::MouseButtonPress &&
+        !GroupGrid->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        emit GridGroupClicked();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TShifterPage::PickFadeColor() {
+    const QColor chosen = QColorDialog::getColor(fadeColor_, this, QStringLiteral("Fade colour"));
+    if (chosen.isValid()) SetFadeColor(chosen);
+}
+
+void TShifterPage::SetFadeColor(const QColor& color) {
+    fadeColor_ = color;
+    fadeColorSelector->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(color.name()));
+    fadeColorSelector->setAccessibleDescription(color.name());
 }
 
 void TShifterPage::SetSelectorModel(QAbstractItemModel* model) {
@@ -59,13 +300,23 @@ void TShifterPage::ResetSelection() {
     ShifterSelector->setCurrentIndex(0);
 }
 
-void TShifterPage::SetShifterPresent(bool present, bool calibrating) {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnShifterCalibrate, btnShifterSave, comboDebugStat,
-                                                      comboInversionMode})
-        w->setEnabled(present);
-    ShifterType->setEnabled(false);
-    btnFactoryReset->setEnabled(present && !calibrating);
-    btnDiagnose->setEnabled(present && !calibrating);
+QString TShifterPage::Tip(int n) {
+    switch (n) {
+        case 1: return QStringLiteral("Those grid lines are draggable. Make use of  the feature.");
+        case 2: return QStringLiteral("You can only display one debug stat at a time.");
+        case 3: return QStringLiteral("Factory reset will clear all saved data from the ROM.");
+        case 4: return QStringLiteral("After you disable LED, re-plug your device.");
+        default: return {};
+    }
+}
+
+void TShifterPage::ShowTip(int n) { lblTips->setText(Tip(n)); }
+
+void TShifterPage::ShowDiagnoseProgress(const QString& step, int percent) {
+    diagProgress->setVisible(percent >= 0);
+    if (percent < 0) return;
+    diagProgress->setValue(percent);
+    diagProgress->setFormat(step + QStringLiteral(" %p%"));
 }
 
 }  // namespace dravo

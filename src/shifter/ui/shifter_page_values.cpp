@@ -1,0 +1,141 @@
+// The Shifter page's values: a configuration into controls and back, position reports, the
+// 100 ms tick and the enabled states.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include "common/functions.h"
+#include "shifter/grid_geometry.h"
+#include "shifter/ui/shifter_grid.h"
+#include "shifter/ui/shifter_page.h"
+
+namespace dravo {
+
+namespace {
+
+QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+
+// 0x00BBGGRR, red in the low byte.
+QColor FromDeviceColor(int32_t c) {
+    const auto v = static_cast<uint32_t>(c);
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+int32_t ToDeviceColor(const QColor& c) {
+    return static_cast<int32_t>(static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+                                (static_cast<uint32_t>(c.blue()) << 16));
+}
+
+}  // namespace
+
+void TShifterPage::SetShifterPresent(bool present, bool calibrating, bool diagnosing) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnShifterCalibrate, btnShifterSave, comboDebugStat,
+                                                      comboInversionMode})
+        w->setEnabled(present);
+    ShifterType->setEnabled(false);
+    btnFactoryReset->setEnabled(present && !calibrating);
+    btnShifterDiag->setEnabled(present && !calibrating && !diagnosing);
+}
+
+void TShifterPage::ShowIdentity(quint16 vendorId, quint16 productId) {
+    shifterVIDPID->setText(Hex4(vendorId) + QLatin1Char('/') + Hex4(productId));
+}
+
+void TShifterPage::ShowConfig(const TShifterConfig& c, bool calibrating) {
+    const uint16_t raw[5] = {c.x1, c.x2, c.x3, c.y1, c.y2};
+    for (size_t i = 0; i < 5; ++i) {
+        shownRaw_[i] = raw[i];
+        shownPx_[i] = LinePixel(raw[i]);
+        ShifterGrid->SetLinePos(kGridLines[i], shownPx_[i]);
+        shifterLines[i]->setText(QString::number(raw[i]));
+    }
+    if (calibrating) return;
+    chkEnableLED->setChecked(c.enableLED);
+    chkAnalogMode->setChecked(c.analogMode);
+    comboInversionMode->setCurrentIndex(c.inversionMode < comboInversionMode->count() ? c.inversionMode : -1);
+    filterFactor->setValue(c.filterFactor);
+    for (int i = 0; i < kLedEffects; ++i) effects_[static_cast<size_t>(i)]->setChecked(IsBitSetFromTop(c.LEDEffects, i));
+    SetFadeColor(FromDeviceColor(c.fadeColor));
+    ShifterType->setCurrentIndex(c.mode != 0 ? 1 : 0);
+}
+
+void TShifterPage::CollectLedEffects() {
+    for (int i = 0; i < kLedEffects; ++i) {
+        const int bit = 31 - i;
+        totalEffects_ = effects_[static_cast<size_t>(i)]->isChecked() ? SetBit(totalEffects_, bit)
+                                                                       : ClearBit(totalEffects_, bit);
+    }
+}
+
+TShifterConfig TShifterPage::BuildConfig() {
+    CollectLedEffects();
+    TShifterConfig c;  // every field zero
+    c.mode = static_cast<uint8_t>(std::max(0, ShifterType->currentIndex()));
+    const auto raw = [this](GridLine line) {
+        const auto i = static_cast<size_t>(line);
+        if (!ShifterGrid->LineVisible(line)) return uint16_t{0};
+        const int px = ShifterGrid->LinePos(line);
+        return px == shownPx_[i] ? shownRaw_[i] : static_cast<uint16_t>(LineRaw(px));
+    };
+    c.x1 = raw(GridLine::X1);
+    c.x2 = raw(GridLine::X2);
+    c.x3 = raw(GridLine::X3);
+    c.y1 = raw(GridLine::Y1);
+    c.y2 = raw(GridLine::Y2);
+    c.enableLED = chkEnableLED->isChecked();
+    c.LEDEffects = totalEffects_;
+    c.analogMode = chkAnalogMode->isChecked();
+    c.inversionMode = static_cast<uint8_t>(std::max(0, comboInversionMode->currentIndex()));
+    c.filterFactor = static_cast<uint8_t>(filterFactor->value());
+    c.fadeColor = ToDeviceColor(fadeColor_);
+    return c;
+}
+
+void TShifterPage::ShowPosition(const TShifterPositionReport& p) {
+    ShifterX->setText(QString::number(p.X));
+    ShifterY->setText(QString::number(p.Y));
+    const bool sequential = Sequential();
+    ASXmin->setText(sequential ? QStringLiteral("-") : QString::number(p.ASXmin));
+    ASXmax->setText(sequential ? QStringLiteral("-") : QString::number(p.ASXmax));
+    ASYmin->setText(QString::number(p.ASYmin));
+    ASYmax->setText(QString::number(p.ASYmax));
+    ShifterGrid->SetCursorFromRaw(p.X, p.Y);
+    GridX->setText(QString::number(ShifterGrid->CursorOnGrid().x()));
+    GridY->setText(QString::number(ShifterGrid->CursorOnGrid().y()));
+}
+
+void TShifterPage::ShowFirmware(const QString& version) { shifterFWVersion->setText(version); }
+
+void TShifterPage::Tick(bool shifterSelected) {
+    GridTick t;
+    t.shifterType = ShifterType->currentIndex();
+    t.trails = chkTrails->isChecked();
+    t.shifterSelected = shifterSelected;
+    t.streaming = comboDebugStat->currentIndex() == 1;
+    ShifterGrid->Tick(t);
+    for (size_t i = 0; i < 5; ++i) gridLines[i]->setText(ShifterGrid->LineText(kGridLines[i]));
+    CollectLedEffects();
+}
+
+void TShifterPage::Housekeeping(bool lightSkin, int shifterVersion) { ShifterGrid->Housekeeping(lightSkin, shifterVersion); }
+
+void TShifterPage::SetCalibrating(bool on) {
+    btnShifterCalibrate->setText(on ? QStringLiteral("Finish") : QStringLiteral("Calibrate"));
+    for (QWidget* w : std::initializer_list<QWidget*>{btnShifterSave, comboDebugStat, btnFactoryReset,
+                                                      comboInversionMode, ShifterType})
+        w->setEnabled(!on);
+}
+
+void TShifterPage::SetReportEntry(int entry) {
+    const QSignalBlocker block(comboDebugStat);
+    comboDebugStat->setCurrentIndex(entry);
+}
+
+int TShifterPage::ReportEntry() const { return comboDebugStat->currentIndex(); }
+
+bool TShifterPage::Sequential() const { return ShifterType->currentIndex() == 1; }
+
+}  // namespace dravo
