@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Pictures of the Base, Hardware and Debug pages in both skins, on the simulated devices, taken
+# Pictures of the Base, Hardware, Debug and Shifter pages in both skins, on the simulated devices, taken
 # on a virtual X display: docs/screenshots/<page>-<skin>.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."

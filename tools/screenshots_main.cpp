@@ -1,10 +1,11 @@
-// dravo-screenshots: pictures of the wheel base pages for the documentation. Runs the main
+// dravo-screenshots: pictures of the wheel base and shifter pages for the documentation. Runs the main
 // window on the simulated devices (in a temporary settings and logs folder, so the user's own
 // settings are never touched), shows each page in each skin while the simulated wheel moves,
 // and saves the window's picture as <folder>/<page>-<skin>.png.
 //
 //   dravo-screenshots [folder]   (default docs/screenshots; run it on a display, e.g. Xvfb)
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "app/simulation_menu.h"
 #include "simulated_bus.h"
 #include "common/ui/rollout_panel.h"
+#include "shifter/ui/shifter_page.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
@@ -66,18 +68,30 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     form.mMenuWindowDebugClick();  // the Debug page is hidden until asked for
+    // The simulated shifter chosen, its position stream on, as a user watching the grid has it.
+    dravo::TShifterPage* shifter = form.ShifterPage();
+    form.PageControl()->setCurrentWidget(shifter);
+    shifter->ShifterSelector->setCurrentIndex(1);
+    form.ShifterSelectorChange(1);
+    Pump(1500);
 
     struct Page {
         const char* name;
         QWidget* widget;
     };
-    const Page pages[] = {{"base", form.BasePage()}, {"hardware", form.HardwarePage()}, {"debug", form.DebugPage()}};
+    const Page pages[] = {{"base", form.BasePage()}, {"hardware", form.HardwarePage()}, {"debug", form.DebugPage()},
+                          {"shifter", form.ShifterPage()}};
     const char* skins[] = {"dark", "light"};
     int saved = 0;
     for (int skin = 0; skin < 2; ++skin) {
         form.ApplyTheme(skin, false);
         for (const Page& page : pages) {
             form.PageControl()->setCurrentWidget(page.widget);
+            if (page.widget == shifter) {  // showing the page reads it again; the stream is asked anew
+                Pump(300);
+                shifter->SetReportEntry(1);
+                form.comboDebugStatChange(1);
+            }
             Pump(1500);  // the page reads its values; the wheel and the telemetry move
             const QString path = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(page.name), QLatin1String(skins[skin]));
             if (!form.grab().save(path)) {
@@ -96,5 +110,5 @@ int main(int argc, char* argv[]) {
     const QString path = folder + QStringLiteral("/base-effects-dark.png");
     if (!form.grab().save(path)) return 1;
     std::printf("saved %s\n", qPrintable(path));
-    return saved == 6 ? 0 : 1;
+    return saved == 8 ? 0 : 1;
 }

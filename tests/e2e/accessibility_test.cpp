@@ -43,7 +43,8 @@ TEST_F(AccessibilityTest, EveryControlHasAnObjectNameAndAnAccessibleName) {
             const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
                                  qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
                                  qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-                                 (qobject_cast<QGroupBox*>(w) && qobject_cast<QGroupBox*>(w)->isCheckable());
+                                 (qobject_cast<QGroupBox*>(w) && qobject_cast<QGroupBox*>(w)->isCheckable()) ||
+                                 w->inherits("dravo::TGridLineControl");
             // Parts Qt builds inside a control (a combo box's own line edit, scroll bars of a
             // text view, the tab bar's scroll buttons) are named by the control that owns them.
             if (!control || w->objectName().startsWith(QLatin1String("qt_"))) continue;

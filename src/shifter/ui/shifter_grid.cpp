@@ -329,6 +329,9 @@ QLabel* TShifterGrid::Gear(int n) const {
 void TShifterGrid::PaintGear(int n, bool engaged) {
     QLabel* label = Gear(n);
     if (!label) return;
+    // Called for every indicator on every button report (up to a thousand a second): only a
+    // change of state touches the label, whose palette change would repaint it.
+    if (m_lit[static_cast<size_t>(n - 1)] == engaged) return;
     m_lit[static_cast<size_t>(n - 1)] = engaged;
     // A screen reader hears what the colour shows.
     label->setAccessibleDescription(engaged ? QStringLiteral("Engaged") : QString());
@@ -347,10 +350,11 @@ bool TShifterGrid::GearLit(int n) const {
 }
 
 void TShifterGrid::SetGearCaptions(const QString& first, const QString& second) {
-    Gear(1)->setText(first);
-    Gear(2)->setText(second);
-    FitGearWidth(Gear(1));
-    FitGearWidth(Gear(2));
+    for (auto [label, text] : {std::pair{Gear(1), first}, std::pair{Gear(2), second}}) {
+        if (label->text() == text) continue;  // the usual case: set on every button report
+        label->setText(text);
+        FitGearWidth(label);
+    }
 }
 
 void TShifterGrid::Tick(const GridTick& tick) {

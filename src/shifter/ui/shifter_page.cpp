@@ -51,18 +51,20 @@ TShifterPage::TShifterPage(QWidget* parent) : QWidget(parent) {
     auto* left = new QVBoxLayout;
     left->addWidget(BuildDeviceGroup());
     left->addWidget(BuildOptionsGroup(), 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(BuildStatsGroup(), 1);
-    right->addWidget(BuildTipsGroup());
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(BuildCalibrationGroup());
+    middle->addWidget(BuildTipsGroup(), 1);
     layout->addLayout(left, 0, 0);
-    layout->addWidget(BuildCalibrationGroup(), 0, 1);
-    layout->addLayout(right, 0, 2);
+    layout->addLayout(middle, 0, 1);
+    layout->addWidget(BuildStatsGroup(), 0, 2);
     layout->addWidget(BuildActionBar(), 1, 0, 1, 3);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 0);
     layout->setColumnStretch(2, 3);
     layout->setRowStretch(0, 1);
     SetShifterPresent(false, false);
+    positionFrame_.setSingleShot(true);
+    connect(&positionFrame_, &QTimer::timeout, this, &TShifterPage::RenderPosition);
 }
 
 QWidget* TShifterPage::BuildDeviceGroup() {
@@ -147,9 +149,12 @@ QWidget* TShifterPage::BuildCalibrationGroup() {
     top->addWidget(ShifterType, 1);
     top->addWidget(btnShifterCalibrate);
     ShifterGrid = new TShifterGrid(GroupGrid);
+    auto* hint = new QLabel(QStringLiteral("Drag a gate line, or Tab to it and use the arrow keys."), GroupGrid);
+    hint->setObjectName(QStringLiteral("lblGridHint"));
+    hint->setEnabled(false);  // drawn in the quieter disabled colour
     l->addLayout(top);
     l->addWidget(ShifterGrid, 0, Qt::AlignHCenter);
-    l->addStretch(1);
+    l->addWidget(hint, 0, Qt::AlignHCenter);
     connect(btnShifterCalibrate, &QPushButton::clicked, this, &TShifterPage::CalibrateClicked);
     return GroupGrid;
 }
@@ -174,10 +179,16 @@ QWidget* TShifterPage::BuildStatsGroup() {
     statPanel->setFrameShadow(QFrame::Sunken);
     auto* grid = new QGridLayout(statPanel);
     grid->setVerticalSpacing(1);
+    // Values that change with every report keep one size: a label whose size can change asks
+    // the whole window to lay itself out and repaint, a thousand times a second.
+    const auto fixed = [](QLabel* value) {
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setFixedSize(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("00000")) + 4,
+                            value->sizeHint().height());
+    };
     const auto row = [&](int r, int column, const char* name, const QString& caption) {
         QLabel* value = ui::MakeValueLabel(statPanel, name, caption, QStringLiteral("0"));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(36);
+        fixed(value);
         grid->addWidget(ui::MakeBuddyLabel(statPanel, caption, value), r, column * 2);
         grid->addWidget(value, r, column * 2 + 1);
         return value;
@@ -208,7 +219,7 @@ QWidget* TShifterPage::BuildStatsGroup() {
     mm->addWidget(new QLabel(QStringLiteral("Max"), minMax), 0, 2, Qt::AlignRight);
     const auto range = [&](const char* name, const QString& caption) {
         QLabel* value = ui::MakeValueLabel(minMax, name, caption, QStringLiteral("0"));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fixed(value);
         return value;
     };
     ASXmin = range("ASXmin", QStringLiteral("X minimum"));
@@ -233,8 +244,9 @@ QWidget* TShifterPage::BuildTipsGroup() {
     auto* l = new QVBoxLayout(group);
     lblTips = ui::MakeValueLabel(group, "lblTips", QStringLiteral("Tip"), Tip(1));
     lblTips->setWordWrap(true);
-    lblTips->setMinimumHeight(34);
-    l->addWidget(lblTips);
+    lblTips->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblTips->setMinimumWidth(255);
+    l->addWidget(lblTips, 1);
     return group;
 }
 

@@ -5,6 +5,8 @@
 // position stream and the Refresh, Save, Diagnose and Factory Reset actions. The page turns a
 // configuration into controls and controls into a configuration; it keeps no device state.
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -54,7 +56,8 @@ public:
     uint32_t TotalEffects() const { return totalEffects_; }
 
     // A position report: raw values, the range found (X as "-" for a sequential shifter), the
-    // cursor's grid position.
+    // cursor's grid position. The cursor takes every report; the numbers are drawn at most about
+    // 30 times a second (the first at once, the latest of a burst a frame later).
     void ShowPosition(const TShifterPositionReport& position);
     void ShowFirmware(const QString& version);
     // The 100 ms tick while the page shows: lines, cursor, gear labels, statistics, LED effects.
@@ -141,6 +144,7 @@ private:
     QWidget* BuildTipsGroup();
     QWidget* BuildActionBar();
     void PickFadeColor();
+    void RenderPosition();
 
     std::array<QCheckBox*, kLedEffects> effects_{};
     // The lines as the shifter last reported them: a line still where that report put it is
@@ -149,6 +153,10 @@ private:
     std::array<int, 5> shownPx_{-1, -1, -1, -1, -1};
     uint32_t totalEffects_ = 0;
     QColor fadeColor_{Qt::white};
+    TShifterPositionReport position_;
+    bool positionPending_ = false;
+    QElapsedTimer positionShown_;
+    QTimer positionFrame_;
 };
 
 }  // namespace dravo

@@ -94,7 +94,26 @@ TShifterConfig TShifterPage::BuildConfig() {
     return c;
 }
 
+namespace {
+constexpr int kFrameMs = 33;  // about 30 a second: as fast as anyone reads a number
+}  // namespace
+
 void TShifterPage::ShowPosition(const TShifterPositionReport& p) {
+    ShifterGrid->SetCursorFromRaw(p.X, p.Y);
+    position_ = p;
+    if (!positionShown_.isValid() || positionShown_.elapsed() >= kFrameMs) {
+        RenderPosition();
+        return;
+    }
+    if (positionPending_) return;
+    positionPending_ = true;
+    positionFrame_.start(kFrameMs - static_cast<int>(positionShown_.elapsed()));
+}
+
+void TShifterPage::RenderPosition() {
+    positionPending_ = false;
+    positionShown_.start();
+    const TShifterPositionReport& p = position_;
     ShifterX->setText(QString::number(p.X));
     ShifterY->setText(QString::number(p.Y));
     const bool sequential = Sequential();
@@ -102,7 +121,6 @@ void TShifterPage::ShowPosition(const TShifterPositionReport& p) {
     ASXmax->setText(sequential ? QStringLiteral("-") : QString::number(p.ASXmax));
     ASYmin->setText(QString::number(p.ASYmin));
     ASYmax->setText(QString::number(p.ASYmax));
-    ShifterGrid->SetCursorFromRaw(p.X, p.Y);
     GridX->setText(QString::number(ShifterGrid->CursorOnGrid().x()));
     GridY->setText(QString::number(ShifterGrid->CursorOnGrid().y()));
 }
