@@ -318,5 +318,72 @@ TEST_F(ShifterPageTest, FactoryResetTellsTheUserToReplug) {
     EXPECT_TRUE(prompts.asked.back().endsWith(QStringLiteral("|Device has been reset. Please re-plug.")));
 }
 
+// The shifter generation is read from the settings at start and decides how button words are
+// shown: the first generation is read again whenever its mode bit changes and numbers its
+// sequential positions 1 and 2; the current one does neither.
+class ShifterGenerationTest : public MainFormFixture {
+protected:
+    void Start(const QByteArray& ini) {
+        if (!ini.isEmpty()) WriteSettings(ini);
+        auto backend = std::make_unique<FakeBackend>();
+        fake = backend.get();
+        Create(std::move(backend));
+        fake->plug(FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), QStringLiteral("s")));
+        Pump();
+        page = form->ShifterPage();
+        form->PageControl()->setCurrentWidget(page);
+        form->ShifterSelectorChange(1);
+        TShifterConfig sequential;
+        sequential.mode = 1;
+        const auto bytes = sequential.encode();
+        fake->respond(QStringLiteral("s"), kShifterConfigDataType, protocol::RqShifter,
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+        Pump(300);  // the load's remaining requests
+        fake->writes.clear();
+    }
+    void Buttons(quint16 word) {
+        fake->input(QStringLiteral("s"), protocol::kShifterButtonReportId,
+                    QByteArray(1, static_cast<char>(word & 0xFF)) + QByteArray(1, static_cast<char>(word >> 8)) +
+                        QByteArray(61, '\0'));
+        Pump();
+    }
+    int Count(int code, int dataType) const {
+        int n = 0;
+        for (const QByteArray& w : fake->writesTo(QStringLiteral("s")))
+            if (static_cast<uint8_t>(w[3]) == code && static_cast<uint8_t>(w[4]) == dataType) ++n;
+        return n;
+    }
+    FakeBackend* fake = nullptr;
+    TShifterPage* page = nullptr;
+};
+
+TEST_F(ShifterGenerationTest, FirstGenerationFromTheSettings) {
+    Start("[Shifter]\r\nVersion=1\r\n");
+    ASSERT_EQ(form->Shifters().ShifterVersion(), 1);
+    ASSERT_TRUE(page->Sequential());
+    for (quint16 word : {0x0000, 0x0400, 0x0400, 0x0000}) Buttons(word);
+    EXPECT_EQ(Count(protocol::CmdReload, 0), 2);
+    EXPECT_EQ(Count(protocol::CmdRead, 1), 2);  // "LoadShifterStat"
+    EXPECT_TRUE(form->Shifters().LoadPending());
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("[LoadShifterStat]Data successfully sent")));
+    Buttons(0x0001);
+    EXPECT_EQ(page->Grid()->Gear(1)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(page->Grid()->GearLit(1));
+}
+
+TEST_F(ShifterGenerationTest, CurrentGenerationByDefault) {
+    Start({});
+    ASSERT_EQ(form->Shifters().ShifterVersion(), 2);
+    for (quint16 word : {0x0000, 0x0400, 0x0400, 0x0000}) Buttons(word);
+    EXPECT_EQ(Count(protocol::CmdReload, 0), 0);
+    EXPECT_EQ(Count(protocol::CmdRead, 1), 0);
+    Buttons(0x0100);
+    EXPECT_EQ(page->Grid()->Gear(1)->text(), QStringLiteral("9"));
+    EXPECT_EQ(page->Grid()->Gear(2)->text(), QStringLiteral("10"));
+    EXPECT_TRUE(page->Grid()->GearLit(1));
+    EXPECT_TRUE(page->Grid()->GearLit(9));  // the hidden ring indicator too
+    EXPECT_FALSE(page->Grid()->GearLit(2));
+}
+
 }  // namespace
 }  // namespace dravo::test
