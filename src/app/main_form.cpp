@@ -233,7 +233,7 @@ void TMainForm::ShowLogWindow() {
             activateWindow();
         });
         for (const PendingLine& line : pendingWindowLines_) {
-            if (line.piece) logWindow_->insertPiece(line.text, line.color);
+            if (line.piece) logWindow_->insertPiece(line.text, line.color, line.continueLine);
             else logWindow_->appendLine(line.text);
         }
         pendingWindowLines_.clear();

@@ -185,7 +185,7 @@ private:
     // Runs a settings write; a failure is reported in the log, never thrown out of a handler.
     void Guard(const std::function<void()>& action);
     void WindowLine(const QString& text);
-    void WindowPiece(const QString& text, const QColor& color);
+    void WindowPiece(const QString& text, const QColor& color, bool continueLine);
 
     MainFormOptions options_;
     std::unique_ptr<Prompts> ownPrompts_;  // the real boxes, when the options name none
@@ -221,6 +221,7 @@ private:
         QString text;
         QColor color;
         bool piece;
+        bool continueLine = true;
     };
     std::vector<PendingLine> pendingWindowLines_;
 };

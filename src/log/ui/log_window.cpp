@@ -93,7 +93,7 @@ void TFormLog::appendLine(const QString& line) {
     lineOpen_ = false;
 }
 
-void TFormLog::insertPiece(const QString& text, const QColor& color) {
+void TFormLog::insertPiece(const QString& text, const QColor& color, bool continueLine) {
     QTextCharFormat format;
     format.setForeground(color);
     QString normalised = text;
@@ -101,7 +101,7 @@ void TFormLog::insertPiece(const QString& text, const QColor& color) {
     normalised.remove(QLatin1Char('\r'));
     const QStringList parts = normalised.split(QLatin1Char('\n'));
     cursor_.beginEditBlock();
-    prepareLine_(lineOpen_);
+    prepareLine_(continueLine && lineOpen_);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) cursor_.insertBlock();
         if (!parts[i].isEmpty()) cursor_.insertText(parts[i], format);

@@ -40,8 +40,9 @@ public:
     // Adds `line` as a new paragraph at the end, in silver.
     void appendLine(const QString& line);
     // Inserts `text` at the end of the current line in `color`, without a line break; a
-    // "\r\n" inside `text` ends the line there. A piece after appendLine() starts a new line.
-    void insertPiece(const QString& text, const QColor& color);
+    // "\r\n" inside `text` ends the line there. A piece after appendLine() starts a new line, and
+    // so does one that does not continue the line (a new entry of its own).
+    void insertPiece(const QString& text, const QColor& color, bool continueLine = true);
 
     // Where the window belongs: the owner's top-left corner plus FRelOwnerPos.
     QPoint TargetPos() const;

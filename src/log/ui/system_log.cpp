@@ -26,9 +26,10 @@ void TMainForm::WindowLine(const QString& text) {
     else if (pendingWindowLines_.size() < kMaxPendingWindowLines) pendingWindowLines_.push_back({text, {}, false});
 }
 
-void TMainForm::WindowPiece(const QString& text, const QColor& color) {
-    if (logWindow_) logWindow_->insertPiece(text, color);
-    else if (pendingWindowLines_.size() < kMaxPendingWindowLines) pendingWindowLines_.push_back({text, color, true});
+void TMainForm::WindowPiece(const QString& text, const QColor& color, bool continueLine) {
+    if (logWindow_) logWindow_->insertPiece(text, color, continueLine);
+    else if (pendingWindowLines_.size() < kMaxPendingWindowLines)
+        pendingWindowLines_.push_back({text, color, true, continueLine});
 }
 
 void TMainForm::SetAppStatus(int level, const QString& msg) {
@@ -46,7 +47,7 @@ void TMainForm::SetSysLog(int level, const QString& msg, bool ui) {
 
 void TMainForm::SetSysLogSingleLine(int level, const QString& msg, QColor color, bool cont, bool ui) {
     if (Closing) return;
-    if (ui) WindowPiece(ForWindow(cont ? msg : LogLine(msg)), color);
+    if (ui) WindowPiece(ForWindow(cont ? msg : LogLine(msg)), color, cont);
     AppLogWrite(level, msg);
 }
 

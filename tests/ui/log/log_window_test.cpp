@@ -149,6 +149,9 @@ TEST_F(TFormLogTest, LinesAndColouredPieces) {
     log->appendLine("[10:00:00] first");
     log->insertPiece("[10:00:01] [DIAG]Device R/W Access - ", silver);
     log->insertPiece("PASS", green);
+    // A new entry starts its own line even right after a piece (it used to run on).
+    log->insertPiece("[10:00:01] [DIAG]Device DataOut - ", silver, false);
+    log->insertPiece("FAIL", red);
     log->appendLine("[10:00:02] after");
     log->insertPiece("[10:00:03] warning\r\n", red);  // a whole line, ended by its last piece
     log->insertPiece("[10:00:04] next", silver);
@@ -157,6 +160,7 @@ TEST_F(TFormLogTest, LinesAndColouredPieces) {
     const std::vector<std::vector<Piece>> expected{
         {{"[10:00:00] first", silver}},
         {{"[10:00:01] [DIAG]Device R/W Access - ", silver}, {"PASS", green}},
+        {{"[10:00:01] [DIAG]Device DataOut - ", silver}, {"FAIL", red}},
         {{"[10:00:02] after", silver}},
         {{"[10:00:03] warning", red}},
         {{"[10:00:04] next", silver}},
