@@ -209,6 +209,8 @@ void ShifterModel::receive(int interfaceIndex, const QByteArray& report) {
         break;
     case proto::CmdAck:
         acks_.append(c.requestId);
+        // The answer was taken: a position stream asked with that request id ends.
+        if (streaming_ && c.requestId == streamRequestId_) streaming_ = false;
         break;
     default:
         break;

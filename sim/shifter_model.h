@@ -23,7 +23,8 @@ public:
     int interfaceCount() const override { return 1; }
     void receive(int interfaceIndex, const QByteArray& report) override;
     void powerOn() override;
-    // Per tick of the rate: one button report, and a position response once positions were asked for.
+    // Per tick of the rate: one button report, and a position response once positions were asked
+    // for, until an acknowledgement of that request ends the stream.
     void setRate(int hz) override;
 
     quint16 productId() const { return productId_; }

@@ -188,20 +188,20 @@ QMenu* TMainForm::ApplicationMenu() const { return menu_; }
 TProfileGroup* TMainForm::ProfileGroup() const { return TabBase->Profiles(); }
 
 void TMainForm::CreateTimers() {
-    struct Spec {
+    struct TimerEntry {
         QTimer* timer;
         int interval;
         bool running;
         void (TMainForm::*handler)();
     };
-    const Spec specs[] = {
+    const TimerEntry timers[] = {
         {&DevMon, 1000, true, &TMainForm::DevMonTimer},
         {&AppCtl, 1000, true, &TMainForm::AppCtlTimer},
         {&ShifterPos, 100, true, nullptr},
         {&timerTips, 3000, true, nullptr},
         {&timShifterReport, 1000, true, nullptr},
     };
-    for (const Spec& s : specs) {
+    for (const TimerEntry& s : timers) {
         s.timer->setInterval(s.interval);
         if (s.handler) connect(s.timer, &QTimer::timeout, this, s.handler);
         if (s.running) s.timer->start();

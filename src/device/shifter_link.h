@@ -26,6 +26,10 @@ public:
 
     explicit ShifterLink(HidController& hid, QObject* parent = nullptr) : ShifterLink(hid, Timing{}, parent) {}
     ShifterLink(HidController& hid, Timing timing, QObject* parent = nullptr);
+    void SetTiming(const Timing& timing) {
+        timing_ = timing;
+        firmwarePause_.setInterval(timing.firmwarePauseMs);
+    }
     // Milliseconds of a monotonic clock; tests drive the once-a-minute line with their own.
     void SetClock(std::function<qint64()> msClock) { clock_ = std::move(msClock); }
 

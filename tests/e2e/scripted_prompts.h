@@ -2,6 +2,7 @@
 // Prompts that answer from a script and remember what they were asked; no box is ever shown.
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "common/ui/prompts.h"
 
@@ -12,8 +13,11 @@ struct ScriptedPrompts : Prompts {
     std::deque<Answer> answers;        // the next answers; Cancel once they run out
     QStringList texts;  // the next typed texts; a null QString() cancels, as does running out
     QStringList files;  // the next chosen files, the same way
+    // Runs while an information box is "open" (a modal box lets events through meanwhile).
+    std::function<void()> whileInformationOpen;
     void Information(QWidget*, const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
+        if (whileInformationOpen) whileInformationOpen();
     }
     Answer Warning(QWidget*, const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;

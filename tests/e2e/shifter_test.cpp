@@ -117,10 +117,12 @@ TEST_F(ShifterPageTest, ANewUserPicksTheShifterAndSeesItsIdentityOptionsAndLiveC
     EXPECT_FALSE(page->Grid()->OfflineCursor()->isVisible());
     EXPECT_EQ(page->Grid()->OnlineCursor()->pos(), QPoint(240, 0));
     EXPECT_EQ(page->GridX->text(), QStringLiteral("240"));
+    ASSERT_TRUE(Model()->streamingPositions());
     // "Select Report" stops it with an acknowledgement.
     const int acks = bus->acknowledgements(shifter).size();
     QTest::keyClick(page->comboDebugStat, Qt::Key_Up);
     ASSERT_TRUE(PumpUntil([&] { return bus->acknowledgements(shifter).size() == acks + 1; }));
+    EXPECT_TRUE(PumpUntil([this] { return !Model()->streamingPositions(); }));
 }
 
 TEST_F(ShifterPageTest, ALineMovedAndSavedIsWhatTheShifterKeepsAndShowsOnRefresh) {
@@ -136,8 +138,7 @@ TEST_F(ShifterPageTest, ALineMovedAndSavedIsWhatTheShifterKeepsAndShowsOnRefresh
     Click(page->btnShifterSave);
     ASSERT_TRUE(PumpUntil([&] { return Model()->config().x2 == LineRaw(px); }));
     EXPECT_EQ(Model()->config().x1, sim::ShifterModel::defaultConfig().x1) << "an untouched line stays where it was";
-    EXPECT_TRUE(PumpUntil([this] { return DebugLog().contains(QStringLiteral("[SaveShifter]")) ||
-                                          AppLog().contains(QStringLiteral("[SaveShifter]")); }));
+    EXPECT_TRUE(PumpUntil([this] { return AppLog().contains(QStringLiteral("[SaveShifter]{\"mode\":0,")); }));
 
     page->Grid()->SetLinePos(GridLine::X2, 30);  // as if a stale answer had moved it
     Click(page->btnShifterRefresh);
@@ -150,6 +151,9 @@ TEST_F(ShifterPageTest, TheGuidedCalibrationEndsWithTheRangeTheShifterFound) {
     ChooseAndWait();
     Model()->holdLever({2048, 2048});
     Click(page->btnShifterCalibrate);
+    for (QWidget* w : std::initializer_list<QWidget*>{page->btnShifterSave, page->comboDebugStat,
+                                                      page->btnFactoryReset, page->comboInversionMode})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Calibration Instruction|Please follow the below instruction")));
     EXPECT_TRUE(prompts.asked[0].endsWith(QStringLiteral("Step 4: Click Save to persist calibrated information to ROM")));
@@ -158,7 +162,17 @@ TEST_F(ShifterPageTest, TheGuidedCalibrationEndsWithTheRangeTheShifterFound) {
     ASSERT_TRUE(PumpUntil([this] { return Model()->calibrating() && Model()->streamingPositions(); }));
     // Finish waits until the lever has travelled far enough both ways.
     ASSERT_TRUE(PumpUntil([this] { return !page->btnShifterCalibrate->isEnabled(); }));
-    EXPECT_FALSE(page->btnShifterSave->isEnabled());
+    TShifterPositionReport travel;
+    travel.ASXmin = 1000;
+    travel.ASXmax = 1150;
+    travel.ASYmin = 1000;
+    travel.ASYmax = 1300;
+    form->ShowShifterPosition(travel);
+    EXPECT_FALSE(page->btnShifterCalibrate->isEnabled()) << "X range 150";
+    travel.ASXmax = 1200;
+    form->ShowShifterPosition(travel);
+    EXPECT_TRUE(page->btnShifterCalibrate->isEnabled()) << "X and Y range 200 or more";
+    form->ShowShifterPosition(TShifterPositionReport{});
     for (QPoint corner : {QPoint(300, 200), QPoint(3900, 3800)}) {
         Model()->holdLever(corner);
         Pump(60);
@@ -178,6 +192,25 @@ TEST_F(ShifterPageTest, TheGuidedCalibrationEndsWithTheRangeTheShifterFound) {
     EXPECT_TRUE(InOrder(order));
     EXPECT_EQ(page->ReportEntry(), 0);
     EXPECT_FALSE(form->Shifters().Calibrating());
+    // The acknowledgement at the end stops the position stream.
+    EXPECT_TRUE(PumpUntil([this] { return !Model()->streamingPositions(); }));
+}
+
+// Unplugging the shifter while the instructions are still open used to leave the page showing
+// "Finish" with its controls off, although the calibration had already been canceled.
+TEST_F(ShifterPageTest, UnpluggingTheShifterWhileTheInstructionsAreOpen) {
+    Start();
+    ChooseAndWait();
+    prompts.whileInformationOpen = [this] {
+        bus->unplugDevice(shifter);
+        PumpUntil([this] { return !form->Shifters().CurrentShifter(); });
+    };
+    Click(page->btnShifterCalibrate);
+    EXPECT_FALSE(form->Shifters().Calibrating());
+    EXPECT_EQ(page->btnShifterCalibrate->text(), QStringLiteral("Calibrate"));
+    EXPECT_EQ(page->ReportEntry(), 0);
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Shifter calibration canceled.")));
+    EXPECT_FALSE(AppLog().contains(QStringLiteral("[ShifterCalibrate]")));
 }
 
 TEST_F(ShifterPageTest, DiagnoseVerdictsFollowWhatTheShifterSends) {
@@ -272,7 +305,8 @@ TEST_F(ShifterPageTest, WithoutTheTestSettingNothingIsCounted) {
     Start();
     Choose();
     Model()->holdLever({500, 600});
-    Pump(100);
+    ASSERT_TRUE(PumpUntil([this] { return page->Grid()->GearLit(1); }));
+    Pump(50);
     EXPECT_EQ(form->ShifterTest().Gear1(), 0);
     EXPECT_FALSE(QFile::exists(form->TestShifterFile()));
 }
@@ -338,7 +372,9 @@ protected:
         const auto bytes = sequential.encode();
         fake->respond(QStringLiteral("s"), kShifterConfigDataType, protocol::RqShifter,
                       QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-        Pump(300);  // the load's remaining requests
+        // The load's remaining requests follow a short pause (the fake shifter does not answer).
+        ASSERT_TRUE(PumpUntil([this] { return fake->writesTo(QStringLiteral("s")).size() >= 4; }));
+        Pump(50);
         fake->writes.clear();
     }
     void Buttons(quint16 word) {

@@ -130,7 +130,10 @@ void HidController::onDeviceRemoved(const QString& id) {
 void HidController::onInputReport(const QString& id, quint8 reportId, const QByteArray& data) {
     const auto it = open_.constFind(id);
     if (it == open_.constEnd()) return;
-    emit DeviceData(it.value(), reportId, data);
+    // A handler may give the device back (a refused shifter): the reference it was handed must
+    // not point into the table that entry is removed from.
+    const HidDeviceRef dev = it.value();
+    emit DeviceData(dev, reportId, data);
 }
 
 }  // namespace dravo

@@ -116,7 +116,9 @@ void TMainForm::btnShifterCalibrateClick() {
                            "(do it several times to ensure min and max positions can be found)\r\n"
                            "Step 3: Click Finish when you're done\r\n"
                            "Step 4: Click Save to persist calibrated information to ROM"));
-        if (Closing) return;
+        // The box is modal, not blocking: the window may have begun to close, or the shifter
+        // been unplugged (which ended the calibration), while it was open.
+        if (Closing || !shifters_->Calibrating()) return;
         page->SetCalibrating(true);
         page->SetReportEntry(1);
         shifters_->SendCalibrate();

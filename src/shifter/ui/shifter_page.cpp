@@ -21,12 +21,12 @@ namespace dravo {
 
 namespace {
 
-struct EffectSpec {
+struct EffectEntry {
     const char* name;
     const char* caption;
 };
 // Most significant bit first: box i stands for bit 31 - i.
-constexpr EffectSpec kEffects[TShifterPage::kLedEffects] = {
+constexpr EffectEntry kEffects[TShifterPage::kLedEffects] = {
     {"chkHalloweenEyesEffect", "Halloween Eyes"}, {"chkFadeEffect", "Fade (RGB)"},
     {"chkColorWipeEffect", "Color Wipe"},         {"chkRainbowEffect", "Rainbow"},
     {"chkRainbowCycleEffect", "Rainbow Cycle"},   {"chkTheaterChaseEffect", "Theater Chase"},

@@ -54,6 +54,7 @@ protected:
 };
 
 TEST_F(ShifterProtocolTest, TheConfigurationIsAskedForOnceTheFirmwareHasAnswered) {
+    shifters->SetTiming({60000, 60000});  // only the answer can release the requests
     Choose();
     // Only the firmware version so far; its answer releases the other two requests at once.
     EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{{0, CmdRead, 0, RqShifter}}));
@@ -62,8 +63,8 @@ TEST_F(ShifterProtocolTest, TheConfigurationIsAskedForOnceTheFirmwareHasAnswered
     Respond(kShifterFirmwareDataType, QByteArray("\x02\x00\x01\x03", 4));
     EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{
                           {0, CmdRead, 0, RqShifter}, {0, CmdRead, 1, RqShifter}, {0, CmdRead, 2, RqShifter}}));
-    // The pause running out later sends nothing more.
-    simtest::Spin(kFirmwarePauseMs + 20);
+    // Nothing more is sent when the answer comes again.
+    Respond(kShifterFirmwareDataType, QByteArray("\x02\x00\x01\x03", 4));
     EXPECT_EQ(Sent().size(), 3u);
     EXPECT_TRUE(lines.contains(QStringLiteral("S1 [LoadShifterConfig]Data successfully sent (9) bytes")));
 }
