@@ -44,6 +44,7 @@
 
 #include "app/main_form.h"
 #include "bench_hooks.h"
+#include "report_bytes.h"
 #include "device/hid/hid_backend.h"
 #include "device/protocol.h"
 #include "log/app_logger.h"
@@ -54,7 +55,6 @@
 namespace dravo::bench {
 namespace {
 
-constexpr int kReportDataBytes = 63;  // a 64-byte input report without its report id
 constexpr double kCheckRate = 8000.0;
 
 // A backend with one device that is announced on demand and whose input reports are emitted
@@ -102,15 +102,6 @@ struct Report {
     QByteArray data;
 };
 
-template <size_t N>
-QByteArray Padded(const std::array<uint8_t, N>& bytes, std::initializer_list<uint8_t> head = {}) {
-    QByteArray data;
-    data.reserve(kReportDataBytes);
-    for (uint8_t b : head) data.append(static_cast<char>(b));
-    data.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    data.resize(kReportDataBytes, '\0');
-    return data;
-}
 
 // Unasked telemetry: data type, request id 255, the record.
 template <typename Record>

@@ -40,6 +40,7 @@
 #include "device/protocol.h"
 #include "shifter_model.h"
 #include "bench_hooks.h"
+#include "report_bytes.h"
 #include "device/shifter_link.h"
 #include "shifter/ui/shifter_grid.h"
 #include "shifter/ui/shifter_page.h"
@@ -88,14 +89,6 @@ struct Report {
     QByteArray data;
 };
 
-template <size_t N>
-QByteArray Padded(const std::array<uint8_t, N>& bytes, std::initializer_list<uint8_t> head = {}) {
-    QByteArray data;
-    for (uint8_t b : head) data.append(static_cast<char>(b));
-    data.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    data.resize(63, '\0');
-    return data;
-}
 
 // Two seconds of the simulated shifter's traffic: the lever visits every gate, and each tick
 // sends the button word and the position response, as the firmware does while streaming.
@@ -121,6 +114,18 @@ std::vector<Report> RecordedStream() {
     return out;
 }
 
+// The main window on `backend`, in a temporary folder, shown.
+std::unique_ptr<TMainForm> ShowForm(const QTemporaryDir& dir, std::unique_ptr<HidBackend> backend) {
+    MainFormOptions options;
+    options.settingsFile = dir.filePath(QStringLiteral("DravoWheelConfig.ini"));
+    options.logsDir = dir.filePath(QStringLiteral("logs"));
+    options.showLogWindow = false;
+    auto form = std::make_unique<TMainForm>(std::move(backend), options);
+    form->show();
+    Pump(100);
+    return form;
+}
+
 void BM_ShifterStreamDirect(benchmark::State& state) {
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -129,13 +134,7 @@ void BM_ShifterStreamDirect(benchmark::State& state) {
     }
     auto owned = std::make_unique<FeedBackend>();
     FeedBackend& backend = *owned;
-    MainFormOptions options;
-    options.settingsFile = dir.filePath(QStringLiteral("DravoWheelConfig.ini"));
-    options.logsDir = dir.filePath(QStringLiteral("logs"));
-    options.showLogWindow = false;
-    auto form = std::make_unique<TMainForm>(std::move(owned), options);
-    form->show();
-    Pump(100);
+    auto form = ShowForm(dir, std::move(owned));
     backend.Announce();
     Pump(50);
     TShifterPage* page = form->ShifterPage();
@@ -183,13 +182,7 @@ void BM_ShifterStream(benchmark::State& state) {
     auto owned = std::make_unique<sim::SimulatedBus>();
     sim::SimulatedBus& bus = *owned;
     bus.addShifter(0x7000);
-    MainFormOptions options;
-    options.settingsFile = dir.filePath(QStringLiteral("DravoWheelConfig.ini"));
-    options.logsDir = dir.filePath(QStringLiteral("logs"));
-    options.showLogWindow = false;
-    auto form = std::make_unique<TMainForm>(std::move(owned), options);
-    form->show();
-    Pump(100);
+    auto form = ShowForm(dir, std::move(owned));
     TShifterPage* page = form->ShifterPage();
     form->PageControl()->setCurrentWidget(page);
     page->ShifterSelector->setCurrentIndex(1);
