@@ -12,17 +12,30 @@ class InfoBanner : public QWidget {
 public:
     explicit InfoBanner(QWidget* parent = nullptr);
     // Lines shown one after the other: a title, the maker, the year.
-    void SetLines(const QStringList& lines) { lines_ = lines; update(); }
+    void SetLines(const QStringList& lines);
     const QStringList& Lines() const { return lines_; }
     void SetBackground(int themeImage);  // 0 "bg_dark", 1 "bg_wood"
     int Background() const { return image_; }
     void Start() { timer_.start(); }
     void Stop() { timer_.stop(); }
 
+    // Frames drawn since start (the banner moves one pixel a frame).
+    int Frames() const { return offset_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void Tick();
+    // The background and the text ribbon are drawn once and then only moved.
+    void RenderBackground();
+    void RenderRibbon();
+    QRect RibbonRect() const;
+
+    QPixmap background_;
+    QPixmap ribbon_;
     QStringList lines_;
     QTimer timer_;
     int offset_ = 0;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# How much the program costs while it waits: starts it on a virtual X display with fresh settings
+# and no devices, lets it settle, then reports its CPU share (of one core) and resident memory
+# over 10 s with the window showing, and again with the window unmapped (hidden).
+#
+#   bash scripts/idle-cpu.sh [seconds]      (BUILD_DIR selects the build, default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+seconds="${1:-10}"
+cmake --build "$build" --target DravoWheelConfig -j2 >/dev/null
+work="$(mktemp -d)"
+# A copy of the program keeps its settings and logs in the temporary folder.
+cp "$build/DravoWheelConfig" "$work/"
+display=":$(( (RANDOM % 400) + 500 ))"
+export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=""
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+sleep 1
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$work/DravoWheelConfig" >/dev/null 2>&1 &
+app=$!
+sleep 5  # start-up, first scan, the window shown
+
+ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$app/status"; }
+measure() {
+    local label="$1" before after hz
+    hz="$(getconf CLK_TCK)"
+    before="$(ticks)"
+    sleep "$seconds"
+    after="$(ticks)"
+    awk -v l="$label" -v d="$((after - before))" -v hz="$hz" -v s="$seconds" -v rss="$(rss_kib)" \
+        'BEGIN { printf "%-8s CPU %.2f %% of one core over %d s, resident memory %.1f MiB\n", l, 100 * d / hz / s, s, rss / 1024 }'
+}
+measure "visible"
+if command -v xdotool >/dev/null; then
+    for w in $(DISPLAY="$display" xdotool search --pid "$app" 2>/dev/null); do
+        DISPLAY="$display" xdotool windowunmap "$w" 2>/dev/null || true
+    done
+    sleep 1
+    measure "hidden"
+fi
