@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 
 namespace dravo {
 
@@ -40,10 +41,11 @@ void InfoBanner::Tick() {
 QRect InfoBanner::RibbonRect() const {
     if (ribbon_.isNull()) return {};
     const int ribbonWidth = static_cast<int>(ribbon_.width() / ribbon_.devicePixelRatio());
+    const int ribbonHeight = static_cast<int>(ribbon_.height() / ribbon_.devicePixelRatio());
     // The ribbon enters at the right edge, leaves at the left, then comes round again after a
-    // gap of half the banner.
+    // gap of half the banner; it runs along the middle.
     const int cycle = ribbonWidth + width() / 2 + width();
-    return {width() - (offset_ % cycle), 0, ribbonWidth, height()};
+    return {width() - (offset_ % cycle), (height() - ribbonHeight) / 2, ribbonWidth, ribbonHeight};
 }
 
 void InfoBanner::SetLines(const QStringList& lines) {
@@ -96,16 +98,19 @@ void InfoBanner::RenderRibbon() {
     title.setPointSizeF(title.pointSizeF() * 1.4);
     title.setBold(true);
     const QString text = lines_.join(QStringLiteral("      \u2022      "));
-    const int textWidth = QFontMetrics(title).horizontalAdvance(text) + 8;
+    const QFontMetrics metrics(title);
+    const int textWidth = metrics.horizontalAdvance(text) + 8;
+    // Only as tall as the text: the strip repainted as it moves is as small as it can be.
+    const int textHeight = std::min(height(), metrics.height() + 2);
     const qreal dpr = devicePixelRatioF();
-    ribbon_ = QPixmap(QSize(textWidth, height()) * dpr);
+    ribbon_ = QPixmap(QSize(textWidth, textHeight) * dpr);
     ribbon_.setDevicePixelRatio(dpr);
     ribbon_.fill(Qt::transparent);
     QPainter p(&ribbon_);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(title);
     p.setPen(image_ == 1 ? QColor(0xff, 0xf4, 0xe0) : QColor(0xe8, 0xb0, 0x30));
-    p.drawText(QRect(0, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.drawText(QRect(0, 0, textWidth, textHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 void InfoBanner::paintEvent(QPaintEvent* event) {

@@ -5,11 +5,13 @@
 #include <QGroupBox>
 #include <QMoveEvent>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dravo {
 
@@ -129,13 +131,32 @@ bool TFormLog::attachTo(QWidget* mainWindow) {
 void TFormLog::showBeside(QWidget* mainWindow) {
     if (!mainWindow) return;
     glide_->stop();
+    const QScreen* screen = mainWindow->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
     if (!placed_) {
-        resize(300, mainWindow->height());
+        const int height = avail.isValid() ? std::min(mainWindow->height(), avail.height()) : mainWindow->height();
+        resize(300, height);
         placed_ = true;
     }
-    moveTo_(QPoint(mainWindow->frameGeometry().width() + 5, 0));
+    // Beside the main window; where the screen is too narrow for both side by side, as far to
+    // the right as it can be while fully visible.
+    QPoint at(mainWindow->frameGeometry().width() + 5, 0);
+    if (avail.isValid()) {
+        at.setX(std::max(avail.left(), std::min(at.x(), avail.right() + 1 - width())));
+        at.setY(std::max(avail.top(), std::min(at.y(), avail.bottom() + 1 - height())));
+    }
+    moveTo_(at);
     attachTo(mainWindow);
     show();
+    if (avail.isValid()) {
+        // Its frame is known once it shows: a frame taller than the screen gives up the
+        // difference, and what still sticks out goes back inside.
+        const int excess = frameGeometry().height() - avail.height();
+        if (excess > 0) resize(width(), height() - excess);
+        const QRect frame = frameGeometry();
+        const QPoint back(std::max(0, frame.right() - avail.right()), std::max(0, frame.bottom() - avail.bottom()));
+        if (!back.isNull()) moveTo_(pos() - back);
+    }
     recordOffset_();
 }
 

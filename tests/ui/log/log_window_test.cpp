@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         owner = std::make_unique<QWidget>();
         owner->setObjectName("MainForm");
-        owner->resize(800, 600);
+        owner->resize(400, 300);  // the log window fits beside it on the 800 x 600 test screen
         owner->move(100, 50);
         owner->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
@@ -57,11 +58,21 @@ TEST_F(TFormLogTest, ShowBesidePlacesTheWindowToTheRightOfTheMainWindow) {
     EXPECT_EQ(log->relOwnerPos(), log->pos() - owner->pos());
 
     // Later: same top and left again, but the size the user gave it stays.
-    log->resize(420, 333);
-    owner->resize(900, 500);
+    log->resize(320, 280);
+    owner->resize(460, 290);
     log->showBeside(owner.get());
     EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().width() + 5, 0));
-    EXPECT_EQ(log->size(), QSize(420, 333));
+    EXPECT_EQ(log->size(), QSize(320, 280));
+}
+
+// On a screen too narrow for both side by side, the log window used to open partly off screen.
+TEST_F(TFormLogTest, OnAScreenTooNarrowTheWindowIsPlacedFullyVisible) {
+    const QRect avail = owner->screen()->availableGeometry();
+    owner->resize(avail.width() - 100, avail.height());
+    log->showBeside(owner.get());
+    EXPECT_TRUE(avail.contains(log->frameGeometry())) << log->frameGeometry().x() << " " << log->frameGeometry().y() << " " << log->frameGeometry().width() << " " << log->frameGeometry().height() << " in " << avail.width() << "x" << avail.height();
+    EXPECT_EQ(log->frameGeometry().right(), avail.right());
+    EXPECT_EQ(log->relOwnerPos(), log->pos() - owner->pos());
 }
 
 TEST_F(TFormLogTest, FollowsTheMainWindowWithAnElasticGlide) {
@@ -73,7 +84,7 @@ TEST_F(TFormLogTest, FollowsTheMainWindowWithAnElasticGlide) {
     moveOwnerAndWaitForGlide(QPoint(300, 200));
     EXPECT_EQ(log->pos(), owner->pos() + offset);
     EXPECT_EQ(log->TargetPos(), owner->pos() + offset);
-    EXPECT_EQ(log->size(), QSize(300, 600));
+    EXPECT_EQ(log->size(), QSize(300, 300));
     EXPECT_EQ(log->relOwnerPos(), offset);  // the glide is not a move of the user
 }
 
