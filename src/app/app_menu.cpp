@@ -1,6 +1,7 @@
 #include "app/app_menu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -32,8 +33,13 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
     themes->setObjectName(QStringLiteral("mMenuThemes"));
     mMenuDarkTheme = Add(themes, "mMenuDarkTheme", QStringLiteral("Dark"));
     mMenuLightTheme = Add(themes, "mMenuLightTheme", QStringLiteral("Light"));
-    mMenuDarkTheme->setCheckable(true);
-    mMenuLightTheme->setCheckable(true);
+    // A pair of radio items; neither is checked until a theme is applied.
+    auto* themeGroup = new QActionGroup(this);
+    themeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* a : {mMenuDarkTheme, mMenuLightTheme}) {
+        a->setCheckable(true);
+        themeGroup->addAction(a);
+    }
 
     QMenu* window = addMenu(QStringLiteral("Window"));
     window->setObjectName(QStringLiteral("mMenuWindow"));
@@ -46,7 +52,6 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
 
     addSeparator()->setObjectName(QStringLiteral("mniN4"));
     mMenuPref = Add(this, "mMenuPref", QStringLiteral("&Preferences"), QKeySequence(Qt::Key_F2));
-    mMenuPref->setEnabled(false);
     addSeparator()->setObjectName(QStringLiteral("mniN3"));
 
     QMenu* help = addMenu(QStringLiteral("&Help"));

@@ -80,9 +80,10 @@ void InfoBanner::RenderBackground() {
     QPainter p(&background_);
     QLinearGradient g(0, 0, width(), height());
     if (image_ == 1) {  // wood
-        g.setColorAt(0, QColor(0x8a, 0x5a, 0x2b));
-        g.setColorAt(0.5, QColor(0xb0, 0x7a, 0x44));
-        g.setColorAt(1, QColor(0x6e, 0x43, 0x1d));
+        // Dark enough everywhere for the light text to read well on it.
+        g.setColorAt(0, QColor(0x7a, 0x4a, 0x22));
+        g.setColorAt(0.5, QColor(0x8c, 0x5a, 0x2e));
+        g.setColorAt(1, QColor(0x5e, 0x3a, 0x1a));
     } else {
         g.setColorAt(0, QColor(0x12, 0x14, 0x18));
         g.setColorAt(1, QColor(0x2a, 0x2e, 0x36));
@@ -109,8 +110,12 @@ void InfoBanner::RenderRibbon() {
     QPainter p(&ribbon_);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(title);
-    p.setPen(image_ == 1 ? QColor(0xff, 0xf4, 0xe0) : QColor(0xe8, 0xb0, 0x30));
+    p.setPen(TextColor());
     p.drawText(QRect(0, 0, textWidth, textHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+QColor InfoBanner::TextColor() const {
+    return image_ == 1 ? QColor(0xff, 0xf4, 0xe0) : QColor(0xe8, 0xb0, 0x30);
 }
 
 void InfoBanner::paintEvent(QPaintEvent* event) {

@@ -19,6 +19,12 @@ public:
     void Start() { timer_.start(); }
     void Stop() { timer_.stop(); }
 
+    // The text's colour on the current background, the background as drawn and the rows the
+    // text runs in (for checking that the text stays readable on it).
+    QColor TextColor() const;
+    QImage BackgroundImage() const { return background_.toImage(); }
+    QRect TextStrip() const { return RibbonRect(); }
+
     // Frames drawn since start (the banner moves one pixel a frame).
     int Frames() const { return offset_; }
 

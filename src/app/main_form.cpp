@@ -92,6 +92,7 @@ void TMainForm::FormCreate() {
     ConnectWheelBase();
     ConnectShifter();
     ConnectProfiles();
+    CreatePreferences();
 
     InfoText->Start();
     setWindowTitle(QStringLiteral("Dravo Configuration v") + QStringLiteral(DRAVO_VERSION_STRING));

@@ -31,6 +31,7 @@ class TAppMenu;
 class TBasePage;
 class TDebugPage;
 class TFormLog;
+class TFormSettings;
 class THardwarePage;
 class TNotificationStack;
 class TOskelConfig;
@@ -120,6 +121,9 @@ public:
     void mMenuWindowDebugClick();
     void ShowHelp();
     void ApplyTheme(int active, bool store);
+    // Preferences: shown modal to the window; each showing reads the general configuration.
+    void mMenuPrefClick();
+    TFormSettings* Preferences() const { return FormSettings; }
 
     // --- Profiles ---------------------------------------------------------------------------
     void LoadProfileNames();
@@ -172,6 +176,7 @@ private:
     void FormDestroy();
     void CreatePages();
     void CreateMenu();
+    void CreatePreferences();
     void CreateTimers();
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
@@ -208,6 +213,7 @@ private:
     QTabWidget* pages_ = nullptr;
     InfoBanner* InfoText = nullptr;
     TAppMenu* menu_ = nullptr;
+    TFormSettings* FormSettings = nullptr;  // made once, reused
     TBasePage* TabBase = nullptr;
     THardwarePage* TabHardware = nullptr;
     TShifterPage* TabShifter = nullptr;

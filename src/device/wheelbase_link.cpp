@@ -235,6 +235,17 @@ void WheelBaseLink::SendJoystickConfig(const TJoystickConfig& config) { SendReco
 
 void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) { SendRecord(config, QStringLiteral("Motor")); }
 
+void WheelBaseLink::RequestGeneralConfig() {
+    if (!current_) return;
+    Recv(current_, slot_, DtGeneralConfig, 3, RqGeneralConfig, QStringLiteral("LoadGeneralConfig"), false);
+}
+
+void WheelBaseLink::SendGeneralConfig(const TGeneralConfig& config) {
+    SendRecord(config, QStringLiteral("GeneralConfig"));
+}
+
+void WheelBaseLink::SaveDeviceGlobal() { Save(current_, SlotDevice, RqProfileSave); }
+
 bool WheelBaseLink::LoadProfile(uint8_t slot) {
     // Without a device nothing is sent, and no load is left waiting for records that never come.
     if (!Load(current_, slot)) return false;

@@ -87,6 +87,11 @@ public:
     void RequestJoystickConfig();
     void RequestMotorConfig();
     void RequestProfileRecords(uint8_t slot);
+    // The general configuration (force multiplier, encoder correction, debug mode) of the slot.
+    void RequestGeneralConfig();
+    void SendGeneralConfig(const TGeneralConfig& config);
+    // The device-global configuration is stored (no restart follows).
+    void SaveDeviceGlobal();
     void SendWheelBaseConfig(const TWheelBaseConfig& config);
     void SendUserEffectConfig(const TUserEffectConfig& config);
     void SendJoystickConfig(const TJoystickConfig& config);

@@ -4,6 +4,9 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
+#include <cmath>
+
 namespace dravo {
 
 namespace {
@@ -31,7 +34,7 @@ QPalette DarkPalette() {
     p.setColor(QPalette::Light, QColor(0x4a, 0x4f, 0x58));
     p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7a, 0x7d, 0x84));
+        p.setColor(QPalette::Disabled, role, QColor(0x8c, 0x90, 0x98));
     return p;
 }
 
@@ -57,7 +60,7 @@ QPalette LightPalette() {
     p.setColor(QPalette::Light, Qt::white);
     p.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x9a, 0x95, 0x8e));
+        p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6a, 0x64));
     return p;
 }
 
@@ -88,5 +91,14 @@ bool SelectSkin(const QString& name) {
 }
 
 QString CurrentSkin() { return g_current; }
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace dravo

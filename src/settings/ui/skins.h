@@ -1,5 +1,6 @@
 #pragma once
 // The two skins of the program, "Dark" and "Light": a complete palette and style sheet each.
+#include <QColor>
 #include <QString>
 
 namespace dravo {
@@ -7,5 +8,9 @@ namespace dravo {
 // Applies the skin to the whole application; false for an unknown name.
 bool SelectSkin(const QString& name);
 QString CurrentSkin();
+
+// The contrast ratio of two colours as readability guidelines define it: (L1 + 0.05) / (L2 + 0.05)
+// of their relative luminances, lighter over darker; 1 for equal colours, 21 for black on white.
+double ContrastRatio(const QColor& a, const QColor& b);
 
 }  // namespace dravo

@@ -1,0 +1,113 @@
+#include "settings/ui/settings_form.h"
+
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "common/ui/controls.h"
+#include "settings/oskel_config.h"
+
+namespace dravo {
+
+namespace {
+const QString kGeneral = QStringLiteral("General");
+const QString kCheck4Updates = QStringLiteral("Check4Updates");
+}  // namespace
+
+TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(parent), config_(config) {
+    setObjectName(QStringLiteral("FormSettings"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(444, 322);
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    options->setObjectName(QStringLiteral("sGroupBox1"));
+    options->setAccessibleName(options->title());
+    auto* optionsLayout = new QVBoxLayout(options);
+    auto* multiplierRow = new QHBoxLayout;
+    forceMultiplier = ui::MakeDoubleSpinBox(options, "forceMultiplier", QStringLiteral("Force Multiplier"), 2, 1.0, 1.0,
+                                            100.0, 1.0);
+    forceMultiplier->setEnabled(false);  // shown, not edited
+    multiplierRow->addWidget(ui::MakeBuddyLabel(options, QStringLiteral("Force Multiplier"), forceMultiplier));
+    multiplierRow->addWidget(forceMultiplier);
+    multiplierRow->addStretch(1);
+    optionsLayout->addLayout(multiplierRow);
+    chkEnableEncoderPosFix =
+        ui::MakeCheckBox(options, "chkEnableEncoderPosFix", QStringLiteral("Enable Encoder position correction"));
+    chkEnableDebug = ui::MakeCheckBox(options, "chkEnableDebug", QStringLiteral("Enable debug mode"));
+    chkForUpdates = ui::MakeCheckBox(options, "chkForUpdates", QStringLiteral("Check for updates at startup"));
+    for (QCheckBox* box : {chkEnableEncoderPosFix, chkEnableDebug, chkForUpdates}) optionsLayout->addWidget(box);
+    optionsLayout->addStretch(1);
+    layout->addWidget(options, 1);
+
+    auto* buttons = new QGroupBox(this);
+    buttons->setObjectName(QStringLiteral("sGroupBox2"));
+    buttons->setFixedHeight(66);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->addStretch(1);
+    btnOK = ui::MakeButton(buttons, "btnOK", QStringLiteral("OK"));
+    btnCancel = ui::MakeButton(buttons, "btnCancel", QStringLiteral("Cancel"));
+    btnOK->setDefault(true);
+    buttonRow->addWidget(btnOK);
+    buttonRow->addWidget(btnCancel);
+    layout->addWidget(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        emit OkClicked();
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(chkForUpdates, &QCheckBox::clicked, this, &TFormSettings::chkForUpdatesClick);
+}
+
+void TFormSettings::FormCreate() {
+    // The box starts from the store; a stored true is written back, as a click would.
+    const bool check = config_.ReadBool(kGeneral, kCheck4Updates, true);
+    chkForUpdates->setChecked(check);
+    if (check) chkForUpdatesClick();
+}
+
+void TFormSettings::chkForUpdatesClick() {
+    // Stored at once: neither OK nor Cancel undoes it.
+    try {
+        config_.WriteBool(kGeneral, kCheck4Updates, chkForUpdates->isChecked());
+    } catch (const std::exception& e) {
+        emit WriteFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+TGeneralConfig TFormSettings::GeneralConfig() const {
+    TGeneralConfig c;
+    c.forceMultiplier = static_cast<float>(forceMultiplier->value());
+    c.enableEncoderPosFix = chkEnableEncoderPosFix->isChecked();
+    c.enableDebug = chkEnableDebug->isChecked();
+    return c;
+}
+
+void TFormSettings::ShowGeneralConfig(const TGeneralConfig& config) {
+    forceMultiplier->setValue(config.forceMultiplier);
+    chkEnableEncoderPosFix->setChecked(config.enableEncoderPosFix);
+    chkEnableDebug->setChecked(config.enableDebug);
+}
+
+void TFormSettings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (parentWidget()) move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    emit FormShow();
+}
+
+void TFormSettings::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        done(3);  // abort: nothing is sent
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace dravo

@@ -1,0 +1,58 @@
+#pragma once
+// The preferences dialog: the wheel base's general configuration (force multiplier, encoder
+// position correction, debug mode) and the start-up update check. Made once and reused; every
+// showing asks the wheel base for its general configuration afresh.
+#include <QDialog>
+#include <functional>
+
+#include "wheelbase/records.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QPushButton;
+
+namespace dravo {
+
+class TOskelConfig;
+
+class TFormSettings : public QDialog {
+    Q_OBJECT
+public:
+    // `config` keeps General/Check4Updates.
+    TFormSettings(TOskelConfig& config, QWidget* parent = nullptr);
+    // Sets the update box from the store and, as a click on it would, writes a stored true back
+    // at once. Called by the owner once its connections are made.
+    void FormCreate();
+
+    // The record the three device controls show now.
+    TGeneralConfig GeneralConfig() const;
+    // Puts a general configuration read from the wheel base into the controls.
+    void ShowGeneralConfig(const TGeneralConfig& config);
+
+    QDoubleSpinBox* forceMultiplier = nullptr;
+    QCheckBox* chkEnableEncoderPosFix = nullptr;
+    QCheckBox* chkEnableDebug = nullptr;
+    QCheckBox* chkForUpdates = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+signals:
+    // Each showing: the owner asks the wheel base for its general configuration.
+    void FormShow();
+    // OK: the owner writes GeneralConfig() and has the device store its global configuration.
+    void OkClicked();
+    // A settings write failed (the message says why).
+    void WriteFailed(const QString& message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void chkForUpdatesClick();
+
+    TOskelConfig& config_;
+};
+
+}  // namespace dravo

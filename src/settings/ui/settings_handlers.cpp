@@ -1,0 +1,28 @@
+// The main window's glue for the preferences dialog: it asks the wheel base for the general
+// configuration each time the dialog shows and writes it back, then stores it, on OK.
+#include "app/app_menu.h"
+#include "app/main_form.h"
+#include "settings/ui/settings_form.h"
+
+namespace dravo {
+
+void TMainForm::CreatePreferences() {
+    FormSettings = new TFormSettings(*config_, this);
+    connect(FormSettings, &TFormSettings::WriteFailed, this, [this](const QString& msg) { SetSysLog(3, msg, true); });
+    connect(FormSettings, &TFormSettings::FormShow, wheelBase_.get(), &WheelBaseLink::RequestGeneralConfig);
+    connect(FormSettings, &TFormSettings::OkClicked, this, [this] {
+        wheelBase_->SendGeneralConfig(FormSettings->GeneralConfig());
+        wheelBase_->SaveDeviceGlobal();
+    });
+    connect(wheelBase_.get(), &WheelBaseLink::GeneralConfigReceived, FormSettings, &TFormSettings::ShowGeneralConfig);
+    FormSettings->FormCreate();
+    menu_->mMenuPref->setEnabled(true);
+    connect(menu_->mMenuPref, &QAction::triggered, this, &TMainForm::mMenuPrefClick);
+}
+
+void TMainForm::mMenuPrefClick() {
+    // Modal to the window, without a loop of its own: the program goes on handling reports.
+    if (!FormSettings->isVisible()) FormSettings->open();
+}
+
+}  // namespace dravo
