@@ -122,9 +122,9 @@ TEST_F(PreferencesTest, WithoutAWheelBaseOkReportsTheFailedWriteAndCloses) {
 
 TEST_F(PreferencesTest, TheUpdateBoxIsStoredAtOnceAndSurvivesCancel) {
     Start(false);
-    // A fresh start writes the default true, as setting the box from the store counts as a click.
-    EXPECT_TRUE(SettingsText().contains(QStringLiteral("Check4Updates=1"))) << SettingsText().toStdString();
+    // A fresh start shows the default, on, and writes no file for it.
     EXPECT_TRUE(Prefs()->chkForUpdates->isChecked());
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
     OpenFromMenu();
     QTest::mouseClick(Prefs()->chkForUpdates, Qt::LeftButton, {}, QPoint(6, Prefs()->chkForUpdates->height() / 2));
     ASSERT_FALSE(Prefs()->chkForUpdates->isChecked());

@@ -66,10 +66,9 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
 }
 
 void TFormSettings::FormCreate() {
-    // The box starts from the store; a stored true is written back, as a click would.
-    const bool check = config_.ReadBool(kGeneral, kCheck4Updates, true);
-    chkForUpdates->setChecked(check);
-    if (check) chkForUpdatesClick();
+    // The box starts from the store. Setting it writes nothing: the value is the one stored (or
+    // the default), and a settings file is never rewritten for a value it already means.
+    chkForUpdates->setChecked(config_.ReadBool(kGeneral, kCheck4Updates, true));
 }
 
 void TFormSettings::chkForUpdatesClick() {

@@ -21,8 +21,7 @@ class TFormSettings : public QDialog {
 public:
     // `config` keeps General/Check4Updates.
     TFormSettings(TOskelConfig& config, QWidget* parent = nullptr);
-    // Sets the update box from the store and, as a click on it would, writes a stored true back
-    // at once. Called by the owner once its connections are made.
+    // Sets the update box from the store. Called by the owner once its connections are made.
     void FormCreate();
 
     // The record the three device controls show now.
