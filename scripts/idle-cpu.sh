@@ -28,16 +28,17 @@ DISPLAY="$display" QT_QPA_PLATFORM=xcb "$work/DravoWheelConfig" >/dev/null 2>&1 
 app=$!
 sleep 5  # start-up, first scan, the window shown
 
-ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+# CPU time of all the program's threads in nanoseconds (the scheduler's own count, far finer
+# than the clock ticks of /proc/<pid>/stat).
+cpu_ns() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%d", t}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$app/status"; }
 measure() {
-    local label="$1" before after hz
-    hz="$(getconf CLK_TCK)"
-    before="$(ticks)"
+    local label="$1" before after
+    before="$(cpu_ns)"
     sleep "$seconds"
-    after="$(ticks)"
-    awk -v l="$label" -v d="$((after - before))" -v hz="$hz" -v s="$seconds" -v rss="$(rss_kib)" \
-        'BEGIN { printf "%-8s CPU %.2f %% of one core over %d s, resident memory %.1f MiB\n", l, 100 * d / hz / s, s, rss / 1024 }'
+    after="$(cpu_ns)"
+    awk -v l="$label" -v d="$((after - before))" -v s="$seconds" -v rss="$(rss_kib)" \
+        'BEGIN { printf "%-8s CPU %.2f %% of one core over %d s, resident memory %.1f MiB\n", l, 100 * d / 1e9 / s, s, rss / 1024 }'
 }
 measure "visible"
 if command -v xdotool >/dev/null; then

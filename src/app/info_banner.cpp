@@ -1,5 +1,6 @@
 #include "app/info_banner.h"
 
+#include <QEasingCurve>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -10,42 +11,119 @@
 namespace dravo {
 
 namespace {
-constexpr int kFrameMs = 40;        // one pixel a frame: 25 pixels a second
 constexpr int kHiddenPollMs = 500;  // while nothing of the window can be seen
+constexpr int kFrameMs = 40;        // 25 steps a second while a line slides
 }  // namespace
 
 InfoBanner::InfoBanner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("InfoText"));
     setFixedHeight(44);
     setAttribute(Qt::WA_OpaquePaintEvent);  // it paints every pixel itself
-    timer_.setInterval(kFrameMs);
-    connect(&timer_, &QTimer::timeout, this, &InfoBanner::Tick);
+    step_.setInterval(kFrameMs);
+    connect(&step_, &QTimer::timeout, this, &InfoBanner::SlideStep);
+    rest_.setSingleShot(true);
+    connect(&rest_, &QTimer::timeout, this, &InfoBanner::NextSlide);
+    poll_.setSingleShot(true);
+    poll_.setInterval(kHiddenPollMs);
+    connect(&poll_, &QTimer::timeout, this, &InfoBanner::Poll);
 }
 
-void InfoBanner::Tick() {
-    // Nothing moves while the window is hidden, minimised or covered: the timer only looks
-    // now and then whether it can be seen again.
+void InfoBanner::Poll() {
+    if (!running_) return;
+    if (!CanBeSeen()) poll_.start();
+    else if (sliding_) step_.start();
+    else NextSlide();
+}
+
+void InfoBanner::SetTiming(Timing timing) { timing_ = timing; }
+
+void InfoBanner::Start() {
+    running_ = true;
+    if (!sliding_ && !rest_.isActive()) NextSlide();
+}
+
+void InfoBanner::Stop() {
+    running_ = false;
+    sliding_ = false;
+    step_.stop();
+    rest_.stop();
+    poll_.stop();
+}
+
+bool InfoBanner::CanBeSeen() const {
     const QWindow* w = window()->windowHandle();
-    if (!isVisible() || !w || !w->isExposed()) {
-        timer_.setInterval(kHiddenPollMs);
+    return isVisible() && w && w->isExposed();
+}
+
+void InfoBanner::NextSlide() {
+    if (!running_ || lines_.isEmpty() || lineLeft_.empty()) return;
+    // Nothing moves while the window is hidden, minimised or covered: it only looks now and then
+    // whether it can be seen again.
+    if (!CanBeSeen()) {
+        poll_.start();
         return;
     }
-    timer_.setInterval(kFrameMs);
-    // Only the ribbon moves: the strip it covers now and the pixel it leaves are repainted.
-    const QRect before = RibbonRect();
-    offset_ += 1;
-    const QRect dirty = (before | RibbonRect()).intersected(rect());
-    if (!dirty.isEmpty()) update(dirty);
+    target_ = resting_ < 0 ? 0 : resting_ + 1;
+    slideFrom_ = left_;
+    slideTo_ = CentredLeft(target_);
+    stepIndex_ = 0;
+    stepCount_ = std::max(1, timing_.slideMs / kFrameMs);
+    sliding_ = true;
+    step_.start();
+}
+
+void InfoBanner::SlideStep() {
+    if (!CanBeSeen()) {
+        // Hidden mid-slide: it stops where it is and goes on once it can be seen.
+        step_.stop();
+        poll_.start();
+        return;
+    }
+    ++stepIndex_;
+    static const QEasingCurve curve(QEasingCurve::InOutCubic);
+    const double progress = curve.valueForProgress(double(stepIndex_) / stepCount_);
+    const int left = slideFrom_ + qRound((slideTo_ - slideFrom_) * progress);
+    if (stepIndex_ >= stepCount_) {
+        step_.stop();
+        sliding_ = false;
+    }
+    if (left != left_) Shift(left);
+    if (!sliding_) SlideDone();
+}
+
+void InfoBanner::Shift(int left) {
+    // The background is the same all along a row, so the strip is shifted as it stands (a copy
+    // the window system does) and only the columns that come in on the right are drawn.
+    const QRect strip = RibbonRect();
+    const int dx = left - left_;
+    left_ = left;
+    ++frames_;
+    scroll(dx, 0, QRect(0, strip.top(), width(), strip.height()));
+}
+
+void InfoBanner::SlideDone() {
+    resting_ = target_;
+    const int count = static_cast<int>(lines_.size());
+    if (resting_ >= count) {
+        // The copy of the first line stands where the first line would: go round without a jump
+        // anyone can see.
+        resting_ = 0;
+        left_ = CentredLeft(0);
+        update(QRect(0, RibbonRect().top(), width(), RibbonRect().height()));
+    }
+    if (running_) rest_.start(count > 1 ? timing_.restMs : 24 * 60 * 60 * 1000);
+}
+
+int InfoBanner::CentredLeft(int line) const {
+    if (line < 0 || line >= static_cast<int>(lineLeft_.size())) return width();
+    return width() / 2 - (lineLeft_[line] + lineWidth_[line] / 2);
 }
 
 QRect InfoBanner::RibbonRect() const {
     if (ribbon_.isNull()) return {};
     const int ribbonWidth = static_cast<int>(ribbon_.width() / ribbon_.devicePixelRatio());
     const int ribbonHeight = static_cast<int>(ribbon_.height() / ribbon_.devicePixelRatio());
-    // The ribbon enters at the right edge, leaves at the left, then comes round again after a
-    // gap of half the banner; it runs along the middle.
-    const int cycle = ribbonWidth + width() / 2 + width();
-    return {width() - (offset_ % cycle), (height() - ribbonHeight) / 2, ribbonWidth, ribbonHeight};
+    return {left_, (height() - ribbonHeight) / 2, ribbonWidth, ribbonHeight};
 }
 
 void InfoBanner::SetLines(const QStringList& lines) {
@@ -78,9 +156,9 @@ void InfoBanner::RenderBackground() {
     background_ = QPixmap(size() * dpr);
     background_.setDevicePixelRatio(dpr);
     QPainter p(&background_);
-    QLinearGradient g(0, 0, width(), height());
-    if (image_ == 1) {  // wood
-        // Dark enough everywhere for the light text to read well on it.
+    // Top to bottom only: every row is one colour, so the text strip can be shifted sideways.
+    QLinearGradient g(0, 0, 0, height());
+    if (image_ == 1) {  // wood, dark enough everywhere for the light text to read well on it
         g.setColorAt(0, QColor(0x7a, 0x4a, 0x22));
         g.setColorAt(0.5, QColor(0x8c, 0x5a, 0x2e));
         g.setColorAt(1, QColor(0x5e, 0x3a, 0x1a));
@@ -93,25 +171,47 @@ void InfoBanner::RenderBackground() {
 
 void InfoBanner::RenderRibbon() {
     ribbon_ = QPixmap();
+    lineLeft_.clear();
+    lineWidth_.clear();
     if (lines_.isEmpty() || height() <= 0) return;
-    // The lines scroll from right to left as one ribbon, separated by a gap.
     QFont title = font();
     title.setPointSizeF(title.pointSizeF() * 1.4);
     title.setBold(true);
-    const QString text = lines_.join(QStringLiteral("      \u2022      "));
     const QFontMetrics metrics(title);
-    const int textWidth = metrics.horizontalAdvance(text) + 8;
-    // Only as tall as the text: the strip repainted as it moves is as small as it can be.
+    // Lines far enough apart that only one stands in the banner at a time; the first line comes
+    // again at the end, so the ribbon can go round.
+    const int spacing = std::max(width() / 2, 80) + 40;
+    QStringList shown = lines_;
+    shown << lines_.front();
+    int x = 0;
+    for (const QString& line : shown) {
+        lineLeft_.push_back(x);
+        lineWidth_.push_back(metrics.horizontalAdvance(line));
+        x += lineWidth_.back() + spacing;
+    }
+    const int ribbonWidth = x - spacing;
+    // Only as tall as the text: the strip that moves is as small as it can be.
     const int textHeight = std::min(height(), metrics.height() + 2);
     const qreal dpr = devicePixelRatioF();
-    ribbon_ = QPixmap(QSize(textWidth, textHeight) * dpr);
+    ribbon_ = QPixmap(QSize(ribbonWidth, textHeight) * dpr);
     ribbon_.setDevicePixelRatio(dpr);
     ribbon_.fill(Qt::transparent);
     QPainter p(&ribbon_);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(title);
     p.setPen(TextColor());
-    p.drawText(QRect(0, 0, textWidth, textHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+    for (int i = 0; i < int(shown.size()); ++i)
+        p.drawText(QRect(lineLeft_[i], 0, lineWidth_[i] + 4, textHeight), Qt::AlignVCenter | Qt::AlignLeft, shown[i]);
+    p.end();
+    // A slide under way starts again from the line that stood last, in the new layout.
+    const bool sliding = sliding_;
+    sliding_ = false;
+    step_.stop();
+    left_ = resting_ >= 0 ? CentredLeft(resting_) : width();
+    if (running_ && (sliding || (!rest_.isActive() && !poll_.isActive()))) {
+        rest_.stop();
+        NextSlide();
+    }
 }
 
 QColor InfoBanner::TextColor() const {

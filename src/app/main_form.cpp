@@ -198,7 +198,7 @@ void TMainForm::CreateTimers() {
     const TimerEntry timers[] = {
         {&DevMon, 1000, true, &TMainForm::DevMonTimer},
         {&AppCtl, 1000, true, &TMainForm::AppCtlTimer},
-        {&ShifterPos, 100, true, nullptr},
+        {&ShifterPos, 100, false, nullptr},  // runs while the Shifter page shows (PageChanged)
         {&timerTips, 3000, true, nullptr},
         {&timShifterReport, 1000, true, nullptr},
     };
@@ -277,6 +277,9 @@ void TMainForm::PageChanged(int index) {
     else activeTag_ = PageTag::None;
     wheelBase_->SetActivePage(activeTag_);
     shifters_->SetActivePage(activeTag_);
+    // The cursor and gear labels move only where they can be seen; an idle window wakes less.
+    if (activeTag_ == PageTag::Shifter && !Closing) ShifterPos.start();
+    else ShifterPos.stop();
     if (page == TabBase) TabBaseShow();
     else if (page == TabHardware) TabHardwareShow();
     else if (page == TabShifter) TabShifterShow();
