@@ -103,7 +103,7 @@ private:
     int activeSlot_ = kFirstProfileSlot;
     TJoystickConfig joystick_;
     TMotorConfig motor_;
-    TGeneralConfig general_;
+    TGeneralConfig general_{.forceMultiplier = 1.0f};  // a base as it leaves the factory
     TFirmwareVersion firmware_{2, 1, 0, 7};
 
     int calibrations_ = 0;

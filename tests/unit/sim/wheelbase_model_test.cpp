@@ -63,7 +63,7 @@ TEST_F(WheelBaseModelTest, EveryReadIsAnsweredWithItsDataTypeRequestIdAndRecord)
         {"motor", 11, 2, 226, 2, Vec(TMotorConfig{}.encode())},
         {"wheel base, first slot", 6, 3, 227, 0, Vec(TWheelBaseConfig{}.encode())},
         {"user effect, custom slot", 10, 5, 228, 3, Vec(TUserEffectConfig{}.encode())},
-        {"general config, any slot", 7, 6, 230, 3, Vec(TGeneralConfig{}.encode())},
+        {"general config, any slot", 7, 6, 230, 3, Vec(TGeneralConfig{.forceMultiplier = 1.0f}.encode())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST_F(WheelBaseModelTest, WritesWithAWrongCheckByteOrSizeAreIgnoredAndCounted) 
     EXPECT_EQ(model.rejectedWrites(), 2);
     EXPECT_EQ(model.wheelBaseConfig(6), TWheelBaseConfig{});
     EXPECT_EQ(model.activeWheelBaseConfig(), TWheelBaseConfig{});
-    EXPECT_EQ(model.generalConfig(), TGeneralConfig{});
+    EXPECT_EQ(model.generalConfig(), TGeneralConfig{.forceMultiplier = 1.0f});  // as it was
 }
 
 TEST_F(WheelBaseModelTest, LoadActivatesTheSlotAndAnswersWith254WhenAskedTo) {
