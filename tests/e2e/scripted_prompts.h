@@ -19,6 +19,11 @@ struct ScriptedPrompts : Prompts {
         asked << title + QLatin1Char('|') + text;
         if (whileInformationOpen) whileInformationOpen();
     }
+    // An error box is recorded and answered like an information box.
+    void Error(QWidget*, const QString& title, const QString& text) override {
+        asked << title + QLatin1Char('|') + text;
+        if (whileInformationOpen) whileInformationOpen();
+    }
     Answer Warning(QWidget*, const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
         if (answers.empty()) return Answer::Cancel;

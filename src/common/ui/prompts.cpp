@@ -11,6 +11,10 @@ void MessageBoxPrompts::Information(QWidget* parent, const QString& title, const
     QMessageBox::information(parent, title, text);
 }
 
+void MessageBoxPrompts::Error(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
 Prompts::Answer MessageBoxPrompts::Warning(QWidget* parent, const QString& title, const QString& text) {
     // No is the default: a stray Enter never starts something that moves the wheel.
     switch (QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

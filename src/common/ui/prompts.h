@@ -14,6 +14,8 @@ public:
     virtual ~Prompts() = default;
     // A message with an OK button.
     virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error message with an OK button; without a box of its own it is shown as information.
+    virtual void Error(QWidget* parent, const QString& title, const QString& text) { Information(parent, title, text); }
     // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
     virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
     // A line of text, starting as `initial`; nothing when the user cancelled.
@@ -29,6 +31,7 @@ public:
 class MessageBoxPrompts final : public Prompts {
 public:
     void Information(QWidget* parent, const QString& title, const QString& text) override;
+    void Error(QWidget* parent, const QString& title, const QString& text) override;
     Answer Warning(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                      const QString& initial) override;
