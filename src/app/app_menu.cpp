@@ -48,7 +48,6 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
     mMenuWindowDebug = Add(window, "mMenuWindowDebug", QStringLiteral("Debug"), QKeySequence(Qt::CTRL | Qt::Key_F12));
     mMenuWindowDebug->setCheckable(true);
     mnuSerialPortDlg = Add(window, "mnuSerialPortDlg", QStringLiteral("Serial Port"));
-    mnuSerialPortDlg->setEnabled(false);
 
     addSeparator()->setObjectName(QStringLiteral("mniN4"));
     mMenuPref = Add(this, "mMenuPref", QStringLiteral("&Preferences"), QKeySequence(Qt::Key_F2));

@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
             form.raise();
             form.activateWindow();
         });
+        form.WatchSystemEvents();
         form.show();
         rc = app.exec();
     }

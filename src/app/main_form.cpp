@@ -93,6 +93,7 @@ void TMainForm::FormCreate() {
     ConnectShifter();
     ConnectProfiles();
     CreatePreferences();
+    CreateTools();
 
     InfoText->Start();
     setWindowTitle(QStringLiteral("Dravo Configuration v") + QStringLiteral(DRAVO_VERSION_STRING));

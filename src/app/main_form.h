@@ -31,6 +31,7 @@ class TAppMenu;
 class TBasePage;
 class TDebugPage;
 class TFormLog;
+class TFormComPort;
 class TFormSettings;
 class THardwarePage;
 class TNotificationStack;
@@ -49,6 +50,7 @@ struct MainFormOptions {
     bool showLogWindow = true;
     WheelBaseLink::Timing timing;
     Prompts* prompts = nullptr;  // not owned; none: the real message boxes
+    std::function<void()> terminate;  // ends the program at the session's end; none: quit the application
     ShifterDiagnose::Timing diagnoseTiming;
 };
 
@@ -124,6 +126,21 @@ public:
     // Preferences: shown modal to the window; each showing reads the general configuration.
     void mMenuPrefClick();
     TFormSettings* Preferences() const { return FormSettings; }
+    // The serial port monitor: shown, not modal.
+    void mnuSerialPortDlgClick();
+    TFormComPort* SerialMonitor() const { return FormComPort; }
+
+    // --- Power and session ---------------------------------------------------------------
+    // One power event of the system (ids as the power broadcast numbers them: 4 suspending,
+    // 7 resumed, ...): logged, and sleep or wake acted on.
+    void WMPOWERBROADCAST(int id);
+    void OnSuspend();
+    void OnResume();
+    // The session is about to end (always allowed) / ends: the program closes.
+    void WMQUERYENDSESSION();
+    void WMENDSESSION();
+    // Listens to the system: sleep and wake, termination signals, the session manager.
+    void WatchSystemEvents();
 
     // --- Profiles ---------------------------------------------------------------------------
     void LoadProfileNames();
@@ -166,6 +183,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
 private:
     void FormCreate();
@@ -177,6 +197,7 @@ private:
     void CreatePages();
     void CreateMenu();
     void CreatePreferences();
+    void CreateTools();
     void CreateTimers();
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
@@ -214,6 +235,7 @@ private:
     InfoBanner* InfoText = nullptr;
     TAppMenu* menu_ = nullptr;
     TFormSettings* FormSettings = nullptr;  // made once, reused
+    TFormComPort* FormComPort = nullptr;    // made once, kept while hidden
     TBasePage* TabBase = nullptr;
     THardwarePage* TabHardware = nullptr;
     TShifterPage* TabShifter = nullptr;

@@ -37,6 +37,14 @@ SimulationMenu AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus) {
     actions.wheelBase = toggle("mMenuSimWheel", wheel.command, QStringLiteral("wheel base"),
                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     actions.shifter = toggle("mMenuSimShifter", shifter, QStringLiteral("shifter"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    // Sleep and wake as the system announces them.
+    menu->addSeparator();
+    QAction* suspend = menu->addAction(QStringLiteral("Suspend"));
+    suspend->setObjectName(QStringLiteral("mMenuSimSuspend"));
+    QObject::connect(suspend, &QAction::triggered, &form, [&form] { form.WMPOWERBROADCAST(4); });
+    QAction* resume = menu->addAction(QStringLiteral("Resume"));
+    resume->setObjectName(QStringLiteral("mMenuSimResume"));
+    QObject::connect(resume, &QAction::triggered, &form, [&form] { form.WMPOWERBROADCAST(7); });
     return actions;
 }
 

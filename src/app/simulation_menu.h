@@ -1,5 +1,5 @@
 #pragma once
-// The simulated mode's own menu: plug and unplug the simulated devices.
+// The simulated mode's own menu: plug and unplug the simulated devices; suspend and resume.
 class QAction;
 
 namespace dravo {

@@ -122,6 +122,13 @@ void WheelBaseLink::Reconnect() {
     hid_.Enumerate();
 }
 
+void WheelBaseLink::Suspend() { hid_.CheckIn(current_); }
+
+void WheelBaseLink::Resume() {
+    if (current_) hid_.CheckIn(current_);
+    Disconnected();
+}
+
 void WheelBaseLink::Release() {
     hid_.CheckIn(current_);
     hid_.CheckIn(data_);

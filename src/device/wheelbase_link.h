@@ -69,8 +69,14 @@ public:
     void CheckConnection();
     // Forget that a wheel base was found, so the next reported command interface is taken.
     void Reconnect();
-    // Gives back every held interface (suspend, shutdown).
+    // Gives back every held interface (shutdown).
     void Release();
+    // Before sleep: the command interface is given back (closed), so nothing is left open across
+    // the sleep; whether a wheel base was found is kept until Resume().
+    void Suspend();
+    // After waking: the wheel base counts as disconnected, so the interface that the following
+    // enumeration reports is taken again.
+    void Resume();
 
     // --- Commands ------------------------------------------------------------------------
     // False when nothing could be sent.
