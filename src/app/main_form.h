@@ -17,6 +17,7 @@
 #include "shifter/shifter_diagnose.h"
 #include "shifter/shifter_records.h"
 #include "shifter/shifter_test_counter.h"
+#include "tools/update_check.h"
 
 class QTabWidget;
 
@@ -30,6 +31,7 @@ class ShifterLink;
 class TAppMenu;
 class TBasePage;
 class TDebugPage;
+class TFormAbout;
 class TFormLog;
 class TFormSettings;
 class THardwarePage;
@@ -50,6 +52,7 @@ struct MainFormOptions {
     WheelBaseLink::Timing timing;
     Prompts* prompts = nullptr;  // not owned; none: the real message boxes
     ShifterDiagnose::Timing diagnoseTiming;
+    UpdateOptions updates;  // the update check's address, trust and hand-over
 };
 
 class TMainForm : public QMainWindow {
@@ -125,6 +128,17 @@ public:
     void mMenuPrefClick();
     TFormSettings* Preferences() const { return FormSettings; }
 
+    // --- About and updates (tools/update_handlers.cpp) ---------------------------------------
+    // Shows the about box (modal, without waiting for it).
+    void mMenuAboutClick();
+    // Checks for an update; "no update" and failures are reported in message boxes.
+    void mMenuCheckUpdatesClick();
+    // The link of the "Update available" notice: fetches and installs the update, or opens the
+    // download page when the program's folder cannot be written (a package-managed install).
+    void UpdateLinkClicked();
+    TFormAbout* AboutBox() const { return FormAbout; }
+    TUpdater& Updates() const { return *Updater; }
+
     // --- Profiles ---------------------------------------------------------------------------
     void LoadProfileNames();
     int ReadActiveProfile();
@@ -178,6 +192,12 @@ private:
     void CreateMenu();
     void CreatePreferences();
     void CreateTimers();
+    void CreateUpdater();
+    void StartupUpdateCheck();
+    void UpdateChecked(const TUpdater::CheckResult& result);
+    void UpdateDownloaded(const QList<DownloadedFile>& files);
+    void UpdateFailed(const QString& error);
+    void HandOverUpgrade(const QList<DownloadedFile>& files);
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     // The wheel base's lamp in the status bar (and, with it, whether the pages' values are live).
@@ -214,6 +234,11 @@ private:
     InfoBanner* InfoText = nullptr;
     TAppMenu* menu_ = nullptr;
     TFormSettings* FormSettings = nullptr;  // made once, reused
+    TFormAbout* FormAbout = nullptr;        // made once, reused
+    TUpdater* Updater = nullptr;            // a child of the window
+    // What the running check is for: it decides what the result does.
+    enum class UpdateRun { None, Startup, Menu, Full };
+    UpdateRun updateRun_ = UpdateRun::None;
     TBasePage* TabBase = nullptr;
     THardwarePage* TabHardware = nullptr;
     TShifterPage* TabShifter = nullptr;
