@@ -112,8 +112,10 @@ void TUpdater::InfoFinished() {
 }
 
 QString TUpdater::TargetFor(const QUrl& url, const QString& folder) {
-    // Only the last part of the address's path names the file: it never leaves `folder`.
-    const QString name = QFileInfo(url.path()).fileName();
+    // Only the last part of the address's path names the file: it never leaves `folder`. The
+    // part is taken before decoding, so an encoded slash cannot make a path of it.
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    const QString name = QUrl::fromPercentEncoding(encoded.mid(encoded.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return {};
