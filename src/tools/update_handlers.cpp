@@ -80,6 +80,7 @@ void TMainForm::mMenuCheckUpdatesClick() {
 
 void TMainForm::UpdateLinkClicked() {
     if (Closing || Updater->Busy()) return;
+    Updater->SetAddress(UpdateAddress(options_.updates, *config_));
     if (!Updater->ProgramFolderWritable()) {
         // Installed by a package manager: the package manager replaces the files, not we.
         const QUrl page = Updater->DownloadPage();
@@ -89,7 +90,6 @@ void TMainForm::UpdateLinkClicked() {
         return;
     }
     // A fresh check, so the run uses the information as it is now.
-    Updater->SetAddress(UpdateAddress(options_.updates, *config_));
     if (Updater->Check()) updateRun_ = UpdateRun::Full;
 }
 
