@@ -73,7 +73,11 @@ void TMainForm::StartupUpdateCheck() {
 }
 
 void TMainForm::mMenuCheckUpdatesClick() {
-    if (Updater->Busy()) return;  // the running check answers
+    if (Updater->Busy()) {
+        // The start-up check is still running: its answer now goes to the boxes.
+        if (updateRun_ == UpdateRun::Startup) updateRun_ = UpdateRun::Menu;
+        return;
+    }
     Updater->SetAddress(UpdateAddress(options_.updates, *config_));
     if (Updater->Check()) updateRun_ = UpdateRun::Menu;
 }

@@ -64,7 +64,15 @@ bool ReplaceVerified(const QString& target, const QString& source, const QByteAr
 namespace {
 bool ProcessAlive(qint64 pid) {
     if (pid <= 0) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    // A process that has ended but was not yet collected by its parent counts as ended.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const auto close = text.lastIndexOf(')');
+        if (close >= 0 && close + 2 < text.size() && text[close + 2] == 'Z') return false;
+    }
+    return true;
 }
 
 int Fail(const QString& msg) {

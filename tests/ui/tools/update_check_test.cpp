@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +218,24 @@ TEST(UpgradeHandOver, TheUpdaterTakesItsCommandLineAndChecksTheHashAgain) {
     EXPECT_NE(RunUpgrade(BuildUpgradeCommand({}, program, Sha("other"), 0).arguments.mid(1), false, 1000), 0);
     EXPECT_EQ(ReadAll(program), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral(".uTMP")));
+}
+
+TEST(UpgradeHandOver, TheUpdaterWaitsForTheOldProcessToEnd) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("DravoWheelConfig"));
+    Write(program, "old");
+    Write(program + QStringLiteral(".uTMP"), "new");
+    QProcess old;
+    old.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(old.waitForStarted(10000));
+    const QStringList args = BuildUpgradeCommand({}, program, Sha("new"), old.processId()).arguments.mid(1);
+    // Still running: the updater gives up and leaves the program file alone.
+    EXPECT_NE(RunUpgrade(args, false, 300), 0);
+    EXPECT_EQ(ReadAll(program), QByteArray("old"));
+    old.kill();
+    ASSERT_TRUE(old.waitForFinished(10000));
+    EXPECT_EQ(RunUpgrade(args, false, 10000), 0);
+    EXPECT_EQ(ReadAll(program), QByteArray("new"));
 }
 
 }  // namespace
