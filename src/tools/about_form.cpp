@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -14,6 +15,30 @@
 namespace dravo {
 
 namespace {
+// The program's picture: a steering wheel, drawn so it needs no image plug-in.
+QPixmap ProgramPicture(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(size / 2.0, size / 2.0);
+    const double r = size * 0.42;
+    const QColor rim(0xD0, 0x20, 0x20);
+    p.setPen(QPen(rim, size * 0.09));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), size * 0.07, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, QPointF(c.x() - r, c.y()));
+    p.drawLine(c, QPointF(c.x() + r, c.y()));
+    p.drawLine(c, QPointF(c.x(), c.y() + r));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x30, 0x30, 0x30));
+    p.drawEllipse(c, size * 0.13, size * 0.13);
+    p.setBrush(rim);
+    p.drawEllipse(c, size * 0.05, size * 0.05);
+    return pm;
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& accessible, int x, int y, const QString& text = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -42,7 +67,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setAccessibleName(QStringLiteral("Program picture"));
     ProgramIcon->setGeometry(8, 8, 129, 129);
-    ProgramIcon->setPixmap(QIcon(QStringLiteral(":/icons/dravo.svg")).pixmap(129, 129));
+    ProgramIcon->setPixmap(ProgramPicture(129));
     ProgramIcon->setScaledContents(true);
 
     ProductName = MakeLabel(sPanel1, "ProductName", QStringLiteral("Product"), 143, 8, QStringLiteral("Dravo Configuration"));

@@ -76,6 +76,7 @@ TEST(AboutBox, ShowsVersionAndDateAndRefreshesOnEveryShow) {
     EXPECT_EQ(about.ProductName->text(), QStringLiteral("Dravo Configuration"));
     EXPECT_EQ(about.Version->text(), QStringLiteral("2.1.0.2"));
     EXPECT_EQ(about.BuildDate->text(), FormatFileDate(PackFileDate(Local(2021, 4, 11, 10, 15, 30))));
+    EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
     EXPECT_TRUE(about.OKButton->isDefault());
     about.OKButton->click();
     EXPECT_FALSE(about.isVisible());
