@@ -235,6 +235,7 @@ private:
         options.settingsFile = dir_.filePath(QStringLiteral("DravoWheelConfig.ini"));
         options.logsDir = dir_.filePath(QStringLiteral("logs"));
         options.showLogWindow = false;
+        options.updates.checkAtStart = false;  // never the update server
         form_ = std::make_unique<TMainForm>(std::move(backend), options);
         form_->show();
         Pump(50);

@@ -120,6 +120,7 @@ std::unique_ptr<TMainForm> ShowForm(const QTemporaryDir& dir, std::unique_ptr<Hi
     options.settingsFile = dir.filePath(QStringLiteral("DravoWheelConfig.ini"));
     options.logsDir = dir.filePath(QStringLiteral("logs"));
     options.showLogWindow = false;
+    options.updates.checkAtStart = false;  // never the update server
     auto form = std::make_unique<TMainForm>(std::move(backend), options);
     form->show();
     Pump(100);

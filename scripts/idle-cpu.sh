@@ -12,6 +12,9 @@ cmake --build "$build" --target DravoWheelConfig -j2 >/dev/null
 work="$(mktemp -d)"
 # A copy of the program keeps its settings and logs in the temporary folder.
 cp "$build/DravoWheelConfig" "$work/"
+# The start-up update check runs, against a local address that refuses it: no internet is used,
+# and what the check leaves behind (nothing may keep ticking) is measured too.
+printf '[General]\nUpdateAddress=https://127.0.0.1:9/DravoWheelConfig.txt\n' > "$work/DravoWheelConfig.ini"
 display=":$(( (RANDOM % 400) + 500 ))"
 export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &

@@ -56,6 +56,7 @@ int main(int argc, char* argv[]) {
     options.settingsFile = work.filePath(QStringLiteral("DravoWheelConfig.ini"));
     options.logsDir = work.filePath(QStringLiteral("logs"));
     options.showLogWindow = false;
+    options.updates.checkAtStart = false;  // never the update server
     auto owned = std::make_unique<dravo::sim::SimulatedBus>();
     dravo::sim::SimulatedBus& bus = *owned;
     dravo::TMainForm form(std::move(owned), options);

@@ -57,9 +57,7 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
     help->setObjectName(QStringLiteral("mMenuHelp"));
     mSubmenuHelp = Add(help, "mSubmenuHelp", QStringLiteral("Help"), QKeySequence(Qt::Key_F1));
     mMenuCheckUpdates = Add(help, "mMenuCheckUpdates", QStringLiteral("Check for Updates"), QKeySequence(Qt::Key_F12));
-    mMenuCheckUpdates->setEnabled(false);
     mMenuAbout = Add(help, "mMenuAbout", QStringLiteral("About"));
-    mMenuAbout->setEnabled(false);
 
     // The menu opens from a tab of its own at the start of the tab row.
     MenuTab = new QToolButton(pages);

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QMenu>
 #include <cstdio>
+#include <cstring>
 
 #include "app/main_form.h"
 #include "app/simulation_menu.h"
@@ -10,12 +11,18 @@
 #include "device/hid/hidapi_backend.h"
 #include "device/hid/socket_backend.h"
 #include "simulated_bus.h"
-#include "version.h"
+#include "tools/upgrade_handover.h"
+#include "tools/version.h"
 
 int main(int argc, char* argv[]) {
+    // The updater: started by the program itself to replace its file once it has ended.
+    if (argc > 1 && std::strcmp(argv[1], dravo::kUpgradeOption) == 0) {
+        QCoreApplication updater(argc, argv);
+        return dravo::RunUpgrade(updater.arguments().mid(2));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DravoWheelConfig"));
-    QApplication::setApplicationVersion(QStringLiteral(DRAVO_VERSION_STRING));
+    QApplication::setApplicationVersion(dravo::GetFileVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Dravo wheel base and shifter configuration"));
@@ -26,8 +33,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption socket(QStringLiteral("device-socket"),
                                     QStringLiteral("Use the devices served by another program on this local socket."),
                                     QStringLiteral("PATH"));
+    const QCommandLineOption noUpdateCheck(QStringLiteral("no-update-check"),
+                                           QStringLiteral("Do not check for updates at start-up."));
     parser.addOption(simulate);
     parser.addOption(socket);
+    parser.addOption(noUpdateCheck);
     parser.process(app);  // unknown options end the program with a message
     if (parser.isSet(simulate) && parser.isSet(socket)) {
         std::fputs("DravoWheelConfig: --simulate and --device-socket exclude each other\n", stderr);
@@ -51,7 +61,9 @@ int main(int argc, char* argv[]) {
 
     int rc = 0;
     {
-        dravo::TMainForm form(std::move(backend));
+        dravo::MainFormOptions options;
+        options.updates.checkAtStart = !parser.isSet(noUpdateCheck);
+        dravo::TMainForm form(std::move(backend), std::move(options));
         if (bus) dravo::AddSimulationMenu(form, *bus);
         QObject::connect(&instance, &dravo::SingleInstance::raiseRequested, &form, [&form] {
             form.showNormal();

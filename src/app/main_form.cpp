@@ -28,7 +28,8 @@
 #include "settings/ui/skins.h"
 #include "shifter/shifter_diagnose.h"
 #include "shifter/ui/shifter_page.h"
-#include "version.h"
+#include "tools/about_form.h"
+#include "tools/version.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
@@ -94,9 +95,10 @@ void TMainForm::FormCreate() {
     ConnectProfiles();
     CreatePreferences();
     CreateTools();
+    CreateUpdater();
 
     InfoText->Start();
-    setWindowTitle(QStringLiteral("Dravo Configuration v") + QStringLiteral(DRAVO_VERSION_STRING));
+    setWindowTitle(QStringLiteral("Dravo Configuration v") + GetFileVersion());
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));
     wheelBase_->SetStartup(true);
     LoadConfigs();
@@ -146,11 +148,12 @@ void TMainForm::FormShow() {
     ApplyTheme(config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0), false);
     if (options_.showLogWindow) ShowLogWindow();
     SetSysLog(1,
-              QStringLiteral("Starting up Dravo UI\r\nVersion:") + QStringLiteral(DRAVO_VERSION_STRING) +
-                  QStringLiteral("\r\nBuild date: ") + QStringLiteral(DRAVO_BUILD_DATE),
+              QStringLiteral("Starting up Dravo UI\r\nVersion:") + GetFileVersion() + QStringLiteral("\r\nBuild date: ") +
+                  FormatFileDate(GetFileDateStamp(QCoreApplication::applicationFilePath())),
               true);
     const double ppi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     SetAppStatus(1, QStringLiteral("Screen PPI: ") + QString::number(qRound(ppi)));
+    StartupUpdateCheck();
     // The HID controller's first scan runs from the event loop, after the start-up lines.
     QMetaObject::invokeMethod(this, [this] { hidCtl_->Start(); }, Qt::QueuedConnection);
 }
@@ -183,6 +186,8 @@ void TMainForm::CreateMenu() {
     connect(menu_->mMenuWindowLog, &QAction::triggered, this, &TMainForm::mMenuWindowLogClick);
     connect(menu_->mMenuWindowDebug, &QAction::triggered, this, &TMainForm::mMenuWindowDebugClick);
     connect(menu_->mSubmenuHelp, &QAction::triggered, this, &TMainForm::ShowHelp);
+    connect(menu_->mMenuCheckUpdates, &QAction::triggered, this, &TMainForm::mMenuCheckUpdatesClick);
+    connect(menu_->mMenuAbout, &QAction::triggered, this, &TMainForm::mMenuAboutClick);
 }
 
 QMenu* TMainForm::ApplicationMenu() const { return menu_; }
@@ -361,6 +366,12 @@ void TMainForm::FormDestroy() {
         shifters_->Release();
     }
     if (diagnose_) diagnose_->Cancel();
+    if (Updater) {
+        // A check or download still running ends here, leaving no file behind.
+        Updater->disconnect(this);
+        delete Updater;
+        Updater = nullptr;
+    }
     FThreadFileLog.reset();  // lines still queued are not written
     FStack.reset();
     if (logger_) logger_->close();

@@ -17,6 +17,7 @@
 #include "shifter/shifter_diagnose.h"
 #include "shifter/shifter_records.h"
 #include "shifter/shifter_test_counter.h"
+#include "tools/update_check.h"
 
 class QTabWidget;
 
@@ -30,6 +31,7 @@ class ShifterLink;
 class TAppMenu;
 class TBasePage;
 class TDebugPage;
+class TFormAbout;
 class TFormLog;
 class TFormComPort;
 class TFormSettings;
@@ -52,6 +54,7 @@ struct MainFormOptions {
     Prompts* prompts = nullptr;  // not owned; none: the real message boxes
     std::function<void()> terminate;  // ends the program at the session's end; none: quit the application
     ShifterDiagnose::Timing diagnoseTiming;
+    UpdateOptions updates;  // the update check's address, trust and hand-over
 };
 
 class TMainForm : public QMainWindow {
@@ -142,6 +145,17 @@ public:
     // Listens to the system: sleep and wake, termination signals, the session manager.
     void WatchSystemEvents();
 
+    // --- About and updates (tools/update_handlers.cpp) ---------------------------------------
+    // Shows the about box (modal, without waiting for it).
+    void mMenuAboutClick();
+    // Checks for an update; "no update" and failures are reported in message boxes.
+    void mMenuCheckUpdatesClick();
+    // The link of the "Update available" notice: fetches and installs the update, or opens the
+    // download page when the program's folder cannot be written (a package-managed install).
+    void UpdateLinkClicked();
+    TFormAbout* AboutBox() const { return FormAbout; }
+    TUpdater& Updates() const { return *Updater; }
+
     // --- Profiles ---------------------------------------------------------------------------
     void LoadProfileNames();
     int ReadActiveProfile();
@@ -199,6 +213,12 @@ private:
     void CreatePreferences();
     void CreateTools();
     void CreateTimers();
+    void CreateUpdater();
+    void StartupUpdateCheck();
+    void UpdateChecked(const TUpdater::CheckResult& result);
+    void UpdateDownloaded(const QList<DownloadedFile>& files);
+    void UpdateFailed(const QString& error);
+    void HandOverUpgrade(const QList<DownloadedFile>& files);
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     // The wheel base's lamp in the status bar (and, with it, whether the pages' values are live).
@@ -236,6 +256,11 @@ private:
     TAppMenu* menu_ = nullptr;
     TFormSettings* FormSettings = nullptr;  // made once, reused
     TFormComPort* FormComPort = nullptr;    // made once, kept while hidden
+    TFormAbout* FormAbout = nullptr;        // made once, reused
+    TUpdater* Updater = nullptr;            // a child of the window
+    // What the running check is for: it decides what the result does.
+    enum class UpdateRun { None, Startup, Menu, Full };
+    UpdateRun updateRun_ = UpdateRun::None;
     TBasePage* TabBase = nullptr;
     THardwarePage* TabHardware = nullptr;
     TShifterPage* TabShifter = nullptr;

@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "common/ui/controls.h"
 
@@ -72,6 +74,12 @@ TSerialConfigDialog::TSerialConfigDialog(QWidget* parent) : QDialog(parent) {
 
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->setObjectName(QStringLiteral("Buttons"));
+    for (auto [which, name, label] : {std::tuple{QDialogButtonBox::Ok, "btnOK", "OK"},
+                                      std::tuple{QDialogButtonBox::Cancel, "btnCancel", "Cancel"}}) {
+        QPushButton* b = Buttons->button(which);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(QLatin1String(label));
+    }
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

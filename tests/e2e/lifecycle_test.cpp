@@ -23,7 +23,7 @@
 #include "e2e/main_form_fixture.h"
 #include "log/ui/log_window.h"
 #include "settings/ui/skins.h"
-#include "version.h"
+#include "app_version.h"
 
 namespace dravo::test {
 namespace {
@@ -161,6 +161,7 @@ TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {
     o.settingsFile = SettingsPath();
     o.logsDir = LogsDir();
     o.prompts = &prompts;
+    o.updates = updates;
     form = std::make_unique<TMainForm>(std::make_unique<FakeBackend>(), o);
     form->show();
     Pump();
@@ -322,14 +323,14 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEndsAtOnce) {
 
     QProcess first;
     first.setProcessEnvironment(env);
-    first.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate")});
+    first.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate"), QStringLiteral("--no-update-check")});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString socket = runtime.path() + QStringLiteral("/DravoWheelConfig.sock");
     ASSERT_TRUE(MainFormFixture::PumpUntil([&] { return QFile::exists(socket); }, 30000)) << "first instance never listened";
 
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate")});
+    second.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate"), QStringLiteral("--no-update-check")});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);

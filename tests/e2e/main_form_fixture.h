@@ -24,6 +24,16 @@ namespace dravo::test {
 
 class MainFormFixture : public ::testing::Test {
 public:
+    static UpdateOptions NoNetworkUpdates() {
+        UpdateOptions u;
+        u.checkAtStart = false;
+        u.address = QUrl(QStringLiteral("https://127.0.0.1:9/none.txt"));
+        u.startDetached = [](const QString&, const QStringList&) { return false; };
+        u.openUrl = [](const QUrl&) { return false; };
+        u.quit = [] {};
+        return u;
+    }
+
     // Pumps until the condition holds or `ms` pass; answers the condition.
     static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
         QDeadlineTimer deadline(ms);
@@ -58,6 +68,7 @@ protected:
         o.showLogWindow = logWindow;
         o.prompts = &prompts;
         o.diagnoseTiming = diagnoseTiming;
+        o.updates = updates;
         form = std::make_unique<TMainForm>(std::move(backend), o);
         if (show) {
             form->show();
@@ -88,6 +99,8 @@ protected:
 
     ScriptedPrompts prompts;  // declared before the window, which may ask until it is gone
     ShifterDiagnose::Timing diagnoseTiming;
+    // Tests never reach the update server: no start-up check, and a menu check goes nowhere.
+    UpdateOptions updates = NoNetworkUpdates();
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
 };

@@ -29,6 +29,7 @@ protected:
         o.profilesDir = ProfilesDir();
         o.prompts = &prompts;
         o.terminate = [this] { ++terminated; };
+        o.updates = NoNetworkUpdates();
         form = std::make_unique<TMainForm>(std::move(backend), o);
         form->show();
         fake->plug(FakeBackend::WheelCommand());

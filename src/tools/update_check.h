@@ -1,0 +1,135 @@
+#pragma once
+// The update check: reads the update information from an https address, tells whether a newer
+// version can be had, and downloads its files next to their targets with the extra extension
+// ".uTMP", checking each file's SHA-256 against the one the information gives.
+//
+// Everything runs on the event loop and nothing waits: Check() and Download() return at once
+// and answer with a signal. Certificates are checked with the system's trust (or the one a test
+// gives); a peer that cannot be verified ends the check with an error. No timer runs between
+// checks.
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "tools/update_info.h"
+
+class QCryptographicHash;
+class QFile;
+class QNetworkAccessManager;
+
+namespace dravo {
+
+inline constexpr char kDefaultUpdateAddress[] = "https://www.dravo-racing.com/updates/DravoWheelConfig.txt";
+
+// What the main window lets tests change about updates.
+struct UpdateOptions {
+    bool checkAtStart = true;  // false: no start-up check, whatever General/Check4Updates says
+    QUrl address;              // empty: the setting General/UpdateAddress (default above)
+    // Called on the new updater before it is used (a test trusts its own certificate authority
+    // or names another program file here).
+    std::function<void(class TUpdater&)> configure;
+    // Starts a program that outlives this one; default QProcess::startDetached.
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+    // Opens a web page in the default browser; default QDesktopServices::openUrl.
+    std::function<bool(const QUrl&)> openUrl;
+    // Ends the program after the hand-over; default: close the main window and quit.
+    std::function<void()> quit;
+};
+
+// A verified download: its place, and the file holding it until it is moved there.
+struct DownloadedFile {
+    QString target;
+    QString temporary;  // target + ".uTMP" (or in a private folder for a setup program)
+    QByteArray sha256;
+};
+
+class TUpdater : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { UpdateAvailable, NoUpdate, Failed };
+    struct CheckResult {
+        Outcome outcome = Outcome::Failed;
+        QString error;  // for Failed
+        UpdateInfo info;
+    };
+
+    // The largest update information read; a longer answer is refused.
+    static constexpr qint64 kMaxInfoBytes = 256 * 1024;
+
+    explicit TUpdater(QObject* parent = nullptr);
+    ~TUpdater() override;
+
+    void SetCurrentVersion(const QString& version) { currentVersion_ = version; }
+    QString CurrentVersion() const { return currentVersion_; }
+    void SetAddress(const QUrl& address) { address_ = address; }
+    QUrl Address() const { return address_; }
+    // Replaces the TLS settings (the peer is always verified; a test adds its own authority).
+    void SetSslConfiguration(const QSslConfiguration& config);
+    // The program file that a self-upgrade replaces (default: the running program).
+    void SetProgramFile(const QString& path) { programFile_ = path; }
+    QString ProgramFile() const { return programFile_; }
+    // Milliseconds without any data before a transfer is given up.
+    void SetTransferTimeout(int ms);
+
+    bool Busy() const { return reply_ != nullptr || pendingResult_; }
+    // The information of the last check that read one.
+    const UpdateInfo& Info() const { return info_; }
+
+    // Reads the update information; Checked() follows. False when a check or download is running.
+    bool Check();
+    // Downloads the files of the last check (into `folder`; empty: the program file's folder) and
+    // verifies each; Downloaded() or DownloadFailed() follows. A file that does not match its
+    // SHA-256 is deleted, and so is every file this run fetched before.
+    bool Download(const QString& folder = {});
+
+    // The file name that `url` is saved as in `folder`; empty when the address names none.
+    static QString TargetFor(const QUrl& url, const QString& folder);
+    // The page a user can fetch the update from by hand: the first listed address for an update
+    // that is opened in the browser, else the root of the update server.
+    QUrl DownloadPage() const;
+    // True when files can be written beside the program (not so for a package-managed install).
+    bool ProgramFolderWritable() const;
+
+signals:
+    void Checked(const dravo::TUpdater::CheckResult& result);
+    void Downloaded(const QList<dravo::DownloadedFile>& files);
+    void DownloadFailed(const QString& error);
+
+private:
+    QNetworkReply* Get(const QUrl& url);
+    void InfoFinished();
+    void StartNextDownload();
+    void DownloadData();
+    void DownloadFinished();
+    void FailDownload(const QString& error);
+    void Finish(const CheckResult& result);
+    QString ErrorText(QNetworkReply* reply) const;
+
+    QNetworkAccessManager* nam_;
+    std::optional<QSslConfiguration> ssl_;
+    QString currentVersion_;
+    QUrl address_;
+    QString programFile_;
+    UpdateInfo info_;
+    QPointer<QNetworkReply> reply_;
+    QStringList sslErrors_;
+    bool pendingResult_ = false;
+    // The download run.
+    QString folder_;
+    int nextFile_ = 0;
+    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QCryptographicHash> hash_;
+    QList<DownloadedFile> done_;
+};
+
+}  // namespace dravo
+
+Q_DECLARE_METATYPE(dravo::TUpdater::CheckResult)
