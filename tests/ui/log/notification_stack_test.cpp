@@ -177,6 +177,7 @@ TEST_F(NotificationStackTest, TheActiveNoticeStaysAndEscapePassesTheFocusToItsOl
     TNotificationWindow* oldest = Post("Notice 1", 5000);
     TNotificationWindow* middle = Post("Notice 2", 5000);
     TNotificationWindow* newest = Post("Notice 3", 5000);
+    QCoreApplication::processEvents();
     QApplication::setActiveWindow(middle);
     ASSERT_EQ(QApplication::activeWindow(), middle);
     clock.Advance(6000);  // the others close by themselves
@@ -186,6 +187,7 @@ TEST_F(NotificationStackTest, TheActiveNoticeStaysAndEscapePassesTheFocusToItsOl
 
     TNotificationWindow* above = Post("Notice 4", 0);
     TNotificationWindow* below = Post("Notice 5", 0);
+    QCoreApplication::processEvents();  // the offscreen platform activates what it shows
     // List: middle, above, below. The oldest has no older neighbour: the focus goes to index 0.
     QApplication::setActiveWindow(above);
     QTest::keyClick(above, Qt::Key_Escape);
@@ -290,6 +292,10 @@ TEST(NotificationStackRealTime, ANoticeComesAndGoesOnQtsTimer) {
     stack.SetOutAlphaAnimationDuration(10);
     stack.Notify("Wheel connected", 100, false);
     QPointer<TNotificationWindow> w = stack.List().constFirst();
+    // The offscreen platform activates every window it shows (a desktop leaves a notice
+    // inactive), and the active notice stays.
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 20000));
     EXPECT_TRUE(stack.List().isEmpty());
 }
