@@ -34,9 +34,9 @@ void Cancel(QPointer<Animation>& animation) {
 TNotificationWindow::TNotificationWindow(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("NotificationWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);  // a notice left on screen never keeps the program running
     setWindowOpacity(0.0);
-    QFont f(QStringLiteral("Tahoma"));
-    setFont(f);
+    setFont(QFont(QStringLiteral("Tahoma")));
 }
 
 TNotificationWindow::~TNotificationWindow() = default;

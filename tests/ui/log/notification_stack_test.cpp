@@ -300,5 +300,48 @@ TEST(NotificationStackRealTime, ANoticeComesAndGoesOnQtsTimer) {
     EXPECT_TRUE(stack.List().isEmpty());
 }
 
+// Counts the timer events the whole program receives: an animation moving something ticks
+// some sixty times a second, a waiting delay not at all.
+class TimerTicks : public QObject {
+public:
+    TimerTicks() { QCoreApplication::instance()->installEventFilter(this); }
+    int Over(int ms) {
+        count_ = 0;
+        QTest::qWait(ms);
+        return count_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer) ++count_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int count_ = 0;
+};
+
+TEST(NotificationStackRealTime, NothingTicksWhileANoticeRestsOrOnceAllAreGone) {
+    QCursor::setPos(QPoint(1, 1));
+    TNotificationStack stack(nullptr);
+    stack.SetInPositionAnimationDuration(1200);
+    stack.SetInAlphaAnimationDuration(600);
+    stack.SetOutPositionAnimationDuration(20);
+    stack.SetOutAlphaAnimationDuration(10);
+    TimerTicks ticks;
+    stack.Notify("Wheel connected", 600000, false);
+    QPointer<TNotificationWindow> w = stack.List().constFirst();
+    EXPECT_GT(ticks.Over(200), 2) << "while the notice slides in";
+
+    const QRect area = stack.WorkArea();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowOpacity() == 1.0 && w->frameGeometry().bottom() == area.bottom(); }, 20000));
+    QTest::qWait(50);  // past the slide's last step
+    EXPECT_LE(ticks.Over(300), 1) << "while the notice waits for its time";
+
+    w->Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 20000));
+    EXPECT_EQ(ticks.Over(300), 0) << "with no notice";
+}
+
 }  // namespace
 }  // namespace dravo
