@@ -40,9 +40,10 @@ void TManualAnimationClock::Advance(int ms) {
 }
 
 int TManualAnimationClock::Pending() const {
-    return static_cast<int>(std::count_if(animations_.cbegin(), animations_.cend(), [](const QPointer<QAbstractAnimation>& a) {
+    const auto running = [](const QPointer<QAbstractAnimation>& a) {
         return a && a->state() != QAbstractAnimation::Stopped;
-    }));
+    };
+    return static_cast<int>(std::count_if(animations_.cbegin(), animations_.cend(), running));
 }
 
 }  // namespace dravo

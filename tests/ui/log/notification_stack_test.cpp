@@ -174,16 +174,14 @@ TEST_F(NotificationStackTest, ANoticeUnderTheMouseWaitsUntilThePointerLeaves) {
 }
 
 TEST_F(NotificationStackTest, TheActiveNoticeStaysAndEscapePassesTheFocusToItsOlderNeighbour) {
-    TNotificationWindow* oldest = Post("Notice 1", 5000);
+    Post("Notice 1", 5000);
     TNotificationWindow* middle = Post("Notice 2", 5000);
-    TNotificationWindow* newest = Post("Notice 3", 5000);
+    Post("Notice 3", 5000);
     QCoreApplication::processEvents();
     QApplication::setActiveWindow(middle);
     ASSERT_EQ(QApplication::activeWindow(), middle);
     clock.Advance(6000);  // the others close by themselves
     EXPECT_EQ(stack->List(), QList<TNotificationWindow*>{middle});
-    (void)oldest;
-    (void)newest;
 
     TNotificationWindow* above = Post("Notice 4", 0);
     TNotificationWindow* below = Post("Notice 5", 0);
@@ -334,7 +332,8 @@ TEST(NotificationStackRealTime, NothingTicksWhileANoticeRestsOrOnceAllAreGone) {
     EXPECT_GT(ticks.Over(200), 2) << "while the notice slides in";
 
     const QRect area = stack.WorkArea();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowOpacity() == 1.0 && w->frameGeometry().bottom() == area.bottom(); }, 20000));
+    const auto settled = [&] { return w->windowOpacity() == 1.0 && w->frameGeometry().bottom() == area.bottom(); };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
     QTest::qWait(50);  // past the slide's last step
     EXPECT_LE(ticks.Over(300), 1) << "while the notice waits for its time";
 
