@@ -111,8 +111,8 @@ TEST_F(DiscoveryTest, UnpluggingTheDataInterfaceLeavesTheWheelConnected) {
 }
 
 // Every arrival used to open a notice window of its own: a flaky cable's 2,000 re-plugs held
-// hundreds of megabytes and stalled the window.
-TEST_F(DiscoveryTest, AFlakyCableLeavesOneCountingNotice) {
+// hundreds of megabytes and stalled the window. The notice on screen tells it once.
+TEST_F(DiscoveryTest, AFlakyCableLeavesOneNotice) {
     const auto notices = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -125,7 +125,7 @@ TEST_F(DiscoveryTest, AFlakyCableLeavesOneCountingNotice) {
         fake->unplug(QStringLiteral("wheel-cmd"));
         most = std::max(most, notices());
     }
-    EXPECT_EQ(most, 1);  // one notice that counts, however long the burst takes
+    EXPECT_EQ(most, 1);  // one notice, however long the burst takes
     EXPECT_EQ(form->Notices()->LastMessage(), QStringLiteral("Wheel connected"));
     EXPECT_EQ(AppLog().count(QStringLiteral("Wheel connected.")), 2000);
 }
