@@ -10,6 +10,7 @@
 
 #include "app/main_form.h"
 #include "common/ui/prompts.h"
+#include "log/ui/notification_stack.h"
 #include "settings/oskel_config.h"
 #include "tools/about_form.h"
 #include "tools/upgrade_handover.h"
@@ -45,6 +46,8 @@ void TMainForm::CreateUpdater() {
     connect(Updater, &TUpdater::Downloaded, this, &TMainForm::UpdateDownloaded);
     connect(Updater, &TUpdater::DownloadFailed, this, &TMainForm::UpdateFailed);
     if (options_.updates.configure) options_.updates.configure(*Updater);
+    // The link of the "Update available" notice starts the update.
+    FStack->SetUpdateHandler([this] { UpdateLinkClicked(); });
 }
 
 void TMainForm::mMenuAboutClick() {

@@ -1,5 +1,6 @@
 // The main window's about box and update checks: the start-up check and its log lines, the menu
 // check's boxes, the "Update available" notice and the run its link starts.
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include "app/app_menu.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/notification_stack.h"
+#include "log/ui/notification_window.h"
 #include "tools/about_form.h"
 #include "tools/version.h"
 #include "ui/tools/https_test_server.h"
@@ -136,6 +138,16 @@ TEST_F(UpdateTest, ANewerVersionPostsTheUpdateNotice) {
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_TRUE(AppLog().contains(QStringLiteral("Update available: version 2.1.0.3")));
     EXPECT_TRUE(server.requests == QStringList{QStringLiteral("/DravoWheelConfig.txt")});
+
+    // Its link starts the update: the program is fetched, verified and handed over.
+    TOskelNotificationWindow* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<TOskelNotificationWindow*>(w); n && n->IsUpdate()) notice = n;
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(PumpUntil([notice] { return notice->UpdateLabel()->isVisible(); }));
+    QTest::mouseClick(notice->UpdateLabel(), Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([this] { return quits == 1; }, 20000)) << AppLog().toStdString();
+    EXPECT_EQ(started.size(), 1);
 }
 
 TEST_F(UpdateTest, TheNoticesLinkHandsAVerifiedProgramToTheUpdater) {
