@@ -31,6 +31,8 @@ public:
     int InputReportLength() const { return info_.inputReportLength; }
     bool IsPluggedIn() const { return plugged_; }
     bool IsCheckedOut() const { return held_; }
+    // Everything the backend reported of it (access included).
+    const HidDeviceInfo& Info() const { return info_; }
 
 private:
     friend class HidController;
