@@ -57,6 +57,7 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
     help->setObjectName(QStringLiteral("mMenuHelp"));
     mSubmenuHelp = Add(help, "mSubmenuHelp", QStringLiteral("Help"), QKeySequence(Qt::Key_F1));
     mMenuCheckUpdates = Add(help, "mMenuCheckUpdates", QStringLiteral("Check for Updates"), QKeySequence(Qt::Key_F12));
+    mMenuConnectionCheck = Add(help, "mMenuConnectionCheck", QStringLiteral("Connection check"));
     mMenuAbout = Add(help, "mMenuAbout", QStringLiteral("About"));
 
     // The menu opens from a tab of its own at the start of the tab row.

@@ -30,6 +30,7 @@ public:
     QAction* mMenuPref = nullptr;
     QAction* mSubmenuHelp = nullptr;
     QAction* mMenuCheckUpdates = nullptr;
+    QAction* mMenuConnectionCheck = nullptr;
     QAction* mMenuAbout = nullptr;
     QToolButton* MenuTab = nullptr;
 

@@ -188,6 +188,7 @@ void TMainForm::CreateMenu() {
     connect(menu_->mSubmenuHelp, &QAction::triggered, this, &TMainForm::ShowHelp);
     connect(menu_->mMenuCheckUpdates, &QAction::triggered, this, &TMainForm::mMenuCheckUpdatesClick);
     connect(menu_->mMenuAbout, &QAction::triggered, this, &TMainForm::mMenuAboutClick);
+    connect(menu_->mMenuConnectionCheck, &QAction::triggered, this, &TMainForm::mMenuConnectionCheckClick);
 }
 
 QMenu* TMainForm::ApplicationMenu() const { return menu_; }

@@ -34,6 +34,7 @@ class TDebugPage;
 class TFormAbout;
 class TFormLog;
 class TFormComPort;
+class TFormConnectionCheck;
 class TFormSettings;
 class THardwarePage;
 class TNotificationStack;
@@ -154,6 +155,13 @@ public:
     // download page when the program's folder cannot be written (a package-managed install).
     void UpdateLinkClicked();
     TFormAbout* AboutBox() const { return FormAbout; }
+
+    // --- Connection check (device/ui/connection_check_handlers.cpp) ----------------------------
+    // Runs the check and shows its report (not modal); the window is made on first use.
+    void mMenuConnectionCheckClick();
+    // The report as the window shows it: a heading (program, system, files) and the check's text.
+    QString ConnectionReportText();
+    TFormConnectionCheck* ConnectionCheckForm() const { return FormConnectionCheck; }
     TUpdater& Updates() const { return *Updater; }
 
     // --- Profiles ---------------------------------------------------------------------------
@@ -257,6 +265,7 @@ private:
     TFormSettings* FormSettings = nullptr;  // made once, reused
     TFormComPort* FormComPort = nullptr;    // made once, kept while hidden
     TFormAbout* FormAbout = nullptr;        // made once, reused
+    TFormConnectionCheck* FormConnectionCheck = nullptr;  // made on first use, reused
     TUpdater* Updater = nullptr;            // a child of the window
     // What the running check is for: it decides what the result does.
     enum class UpdateRun { None, Startup, Menu, Full };

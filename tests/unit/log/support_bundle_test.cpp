@@ -1,6 +1,4 @@
 // The support bundle, read back with libarchive: what it holds, what it leaves out, its rights.
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,43 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "log/support_bundle.h"
+#include "unit/log/archive_read_back.h"
 
 namespace dravo {
 namespace {
-
-struct ReadBack {
-    bool ok = false;
-    QStringList order;              // entry names in archive order
-    QMap<QString, QByteArray> data;  // by entry name
-    QMap<QString, int> perm;
-};
-
-ReadBack Read(const QString& path) {
-    ReadBack out;
-    archive* a = archive_read_new();
-    archive_read_support_format_all(a);
-    archive_read_support_filter_all(a);
-    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK) {
-        archive_read_free(a);
-        return out;
-    }
-    archive_entry* e = nullptr;
-    int rc;
-    while ((rc = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
-        const QString name = QString::fromUtf8(archive_entry_pathname_utf8(e));
-        QByteArray bytes;
-        char buf[8192];
-        la_ssize_t n;
-        while ((n = archive_read_data(a, buf, sizeof buf)) > 0) bytes.append(buf, n);
-        if (n < 0) break;
-        out.order << name;
-        out.data[name] = bytes;
-        out.perm[name] = archive_entry_perm(e);
-    }
-    out.ok = rc == ARCHIVE_EOF;
-    archive_read_free(a);
-    return out;
-}
 
 class SupportBundleTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -96,7 +61,7 @@ TEST_P(SupportBundleTest, HoldsReportSettingsAndLogsButNothingThroughALink) {
     const SupportBundleResult res = WriteSupportBundle(Archive(), Input());
     ASSERT_TRUE(res.ok) << res.error.toStdString();
 
-    const ReadBack back = Read(Archive());
+    const test::ReadBack back = test::ReadArchive(Archive());
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.order.first(), QStringLiteral("report.txt"));
     EXPECT_EQ(back.order.last(), QStringLiteral("contents.txt"));
@@ -132,7 +97,7 @@ TEST_P(SupportBundleTest, LogBudgetKeepsTheNewestLinesAndSaysWhatWasCut) {
     in.logBudget = 20;
     const SupportBundleResult res = WriteSupportBundle(Archive(), in);
     ASSERT_TRUE(res.ok) << res.error.toStdString();
-    const ReadBack back = Read(Archive());
+    const test::ReadBack back = test::ReadArchive(Archive());
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.data.value(QStringLiteral("logs/application.log")), "0123456789abcdef");
     EXPECT_EQ(back.data.value(QStringLiteral("logs/application.1.log")), "INES");  // its last 4 bytes
@@ -154,7 +119,7 @@ TEST_P(SupportBundleTest, AFailedWriteLeavesNoFileAndANewBundleReplacesAnOldOne)
     // A bundle written over an older one replaces it whole.
     Write(QStringLiteral("bundle") + QLatin1String(GetParam()), "old");
     ASSERT_TRUE(WriteSupportBundle(Archive(), Input()).ok);
-    EXPECT_TRUE(Read(Archive()).ok);
+    EXPECT_TRUE(test::ReadArchive(Archive()).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SupportBundleTest, ::testing::Values(".tar.gz", ".zip"),

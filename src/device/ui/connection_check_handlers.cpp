@@ -1,0 +1,70 @@
+// The main window's glue for the connection check and the support bundle.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSysInfo>
+
+#include "app/main_form.h"
+#include "common/app_paths.h"
+#include "device/connection_check.h"
+#include "device/shifter_link.h"
+#include "device/ui/connection_check_form.h"
+#include "log/app_logger.h"
+#include "log/support_bundle.h"
+#include "tools/version.h"
+
+namespace dravo {
+
+QString TMainForm::ConnectionReportText() {
+    ConnectionProbe probe = ConnectionProbe::System([this] {
+        std::vector<HidDeviceInfo> out;
+        for (const HidDeviceRef& d : hidCtl_->Devices()) out.push_back(d->Info());
+        return out;
+    });
+    probe.wheelBaseFirmware = wheelBase_->FirmwareVersion();
+    probe.shifterFirmware = shifters_->FirmwareVersion();
+    const ConnectionReport report = ConnectionCheck(probe).Run();
+
+    const QString settingsFile = options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
+    const QString logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
+    QStringList head;
+    head << QStringLiteral("Dravo connection check, %1")
+                .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
+    head << QStringLiteral("Program: DravoWheelConfig %1, Qt %2").arg(GetFileVersion(), QString::fromLatin1(qVersion()));
+    head << QStringLiteral("System: %1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+    head << QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(settingsFile));
+    head << QStringLiteral("Logs folder: %1").arg(QDir::toNativeSeparators(logsDir));
+    head << QString();
+    SetSysLog(report.AllFine() ? 1 : 2,
+              report.AllFine() ? QStringLiteral("Connection check: all fine")
+                               : QStringLiteral("Connection check: %1 problem(s) found").arg(report.problems.size()),
+              true);
+    return head.join(QLatin1Char('\n')) + QLatin1Char('\n') + report.Text();
+}
+
+void TMainForm::mMenuConnectionCheckClick() {
+    if (!FormConnectionCheck) {
+        FormConnectionCheck = new TFormConnectionCheck(
+            prompts_,
+            [this](const QString& path, const QString& report) {
+                logger_->flush();  // every line logged so far is in the files
+                SupportBundleInput in;
+                in.report = report;
+                in.settingsFile = options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
+                in.logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
+                const SupportBundleResult result = WriteSupportBundle(path, in);
+                if (result.ok)
+                    SetSysLog(1, QStringLiteral("Support bundle saved to ") + QDir::toNativeSeparators(path), true);
+                else
+                    SetSysLog(3, result.error, true);
+                return result;
+            },
+            this);
+    }
+    FormConnectionCheck->ShowReport(ConnectionReportText());
+    FormConnectionCheck->show();
+    FormConnectionCheck->raise();
+    FormConnectionCheck->activateWindow();
+}
+
+}  // namespace dravo
