@@ -18,6 +18,7 @@
 #include "app/simulation_menu.h"
 #include "simulated_bus.h"
 #include "common/ui/rollout_panel.h"
+#include "device/ui/connection_check_form.h"
 #include "shifter/ui/shifter_page.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
@@ -111,5 +112,11 @@ int main(int argc, char* argv[]) {
     const QString path = folder + QStringLiteral("/base-effects-dark.png");
     if (!form.grab().save(path)) return 1;
     std::printf("saved %s\n", qPrintable(path));
+    // The connection check's window over the simulated devices.
+    form.mMenuConnectionCheckClick();
+    Pump(500);
+    const QString checkPath = folder + QStringLiteral("/connection-check.png");
+    if (!form.ConnectionCheckForm()->grab().save(checkPath)) return 1;
+    std::printf("saved %s\n", qPrintable(checkPath));
     return saved == 8 ? 0 : 1;
 }
