@@ -159,7 +159,8 @@ public:
     // --- Connection check (device/ui/connection_check_handlers.cpp) ----------------------------
     // Runs the check and shows its report (not modal); the window is made on first use.
     void mMenuConnectionCheckClick();
-    // The report as the window shows it: a heading (program, system, files) and the check's text.
+    // Runs the check, logs its verdict and answers the report as the window shows it: a heading
+    // (program, system, files) and the check's text.
     QString ConnectionReportText();
     TFormConnectionCheck* ConnectionCheckForm() const { return FormConnectionCheck; }
     TUpdater& Updates() const { return *Updater; }

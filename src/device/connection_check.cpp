@@ -181,13 +181,13 @@ ConnectionReport ConnectionCheck::Run() const {
     }
     if (!blocked.isEmpty()) {
         QString fix;
-        if (ruleMissing)
-            fix = QStringLiteral("Install the udev rule (see below), then unplug the device and plug it in again.");
-        else if (!r.udevRunning)
+        if (!r.udevRunning)
             fix = QStringLiteral("udev is not running, so no rule can grant access (see below). Until it runs, "
                                  "give this user access by hand, for example \"sudo setfacl -m u:$USER:rw %1\"; "
                                  "this lasts until the device is plugged in again.")
                       .arg(blockedNode.isEmpty() ? QStringLiteral("/dev/hidrawN") : blockedNode);
+        else if (ruleMissing)
+            fix = QStringLiteral("Install the udev rule (see below), then unplug the device and plug it in again.");
         else
             fix = QStringLiteral("The rule is installed but has not been applied to the device: run \"%1\" and "
                                  "plug the device in again. The rule gives access to the user logged in at the "
