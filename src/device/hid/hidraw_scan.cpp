@@ -54,7 +54,7 @@ QString AccessFix(const QString& installedRule) {
     const QString reload = QStringLiteral("run \"sudo udevadm control --reload-rules && sudo udevadm trigger\"");
     if (installedRule.isEmpty())
         return QStringLiteral(" To fix it, install the udev rule %1 (%2) into /etc/udev/rules.d, %3 and re-plug the device.")
-            .arg(QLatin1String(kUdevRuleName), QLatin1String(kUdevRuleInSources), reload);
+            .arg(QString::fromLatin1(kUdevRuleName), QString::fromLatin1(kUdevRuleInSources), reload);
     if (UdevReadsRule(installedRule))
         return QStringLiteral(
                    " The udev rule %1 is installed. To fix it, %2, re-plug the device and use the program in "
