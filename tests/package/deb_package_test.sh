@@ -31,9 +31,10 @@ expect_field Architecture "$arch"
 expect_field Section utils
 expect_field Priority optional
 expect_field Recommends udev
-dpkg-deb -f "$deb" Maintainer | grep -Eq '^.+ <[^@ ]+@[^@ ]+>$' || { echo "Maintainer is not 'Name <address>'"; exit 1; }
-dpkg-deb -f "$deb" Description | head -1 | grep -qi 'Dravo wheel bases and shifters'
-[ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1 ] || { echo "no long description"; exit 1; }
+[[ $(dpkg-deb -f "$deb" Maintainer) =~ ^.+\ \<[^@\ ]+@[^@\ ]+\>$ ]] || { echo "Maintainer is not 'Name <address>'"; exit 1; }
+description=$(dpkg-deb -f "$deb" Description)
+[[ ${description%%$'\n'*} == *"Dravo wheel bases and shifters"* ]] || { echo "summary: ${description%%$'\n'*}"; exit 1; }
+[ "$(wc -l <<<"$description")" -gt 1 ] || { echo "no long description"; exit 1; }
 
 echo "file list"
 diff -u <(dravo_installed_files | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
@@ -42,6 +43,8 @@ dpkg-deb -c "$deb" | awk '$2 != "root/root" { print "owner " $2 " of " $6; bad =
 echo "dependencies"
 dpkg-deb -x "$deb" "$tmp/root"
 depends=$(dpkg-deb -f "$deb" Depends)
+# The package names in Depends, one a line (alternatives and versions dropped).
+depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort -u)
 for program in DravoWheelConfig dravo-devsim; do
     binary=$tmp/root/usr/bin/$program
     # Each library the program names (NEEDED) is in a package that Depends lists.
@@ -52,10 +55,11 @@ for program in DravoWheelConfig dravo-devsim; do
                 dpkg -S "/usr${path#/usr}" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) ||
             { echo "$program: no package owns $path"; exit 1; }
         package=${owner%%:*}
-        grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || { echo "$program needs $soname of $package, not in Depends: $depends"; exit 1; }
+        grep -qxF "$package" <<<"$depends_names" || { echo "$program needs $soname of $package, not in Depends: $depends"; exit 1; }
     done
 done
-QT_QPA_PLATFORM=offscreen "$tmp/root/usr/bin/DravoWheelConfig" --version | grep -qF "$version"
+shown=$(QT_QPA_PLATFORM=offscreen "$tmp/root/usr/bin/DravoWheelConfig" --version)
+[[ $shown == *"$version"* ]] || { echo "--version shows: $shown"; exit 1; }
 
 echo "maintainer scripts"
 dpkg-deb -e "$deb" "$tmp/control.d"

@@ -19,7 +19,8 @@ echo "programs"
 for program in DravoWheelConfig dravo-devsim; do
     [ -x "$root/usr/bin/$program" ] || { echo "$program is not executable"; exit 1; }
 done
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/DravoWheelConfig" --version | grep -qF "$version"
+shown=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/DravoWheelConfig" --version)
+[[ $shown == *"$version"* ]] || { echo "--version shows: $shown"; exit 1; }
 grep -qF 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-dravo.rules"
 
 echo "icon sizes"
@@ -36,6 +37,6 @@ desktop-file-validate "$root/usr/share/applications/$dravo_app_id.desktop"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$dravo_app_id.metainfo.xml"
 appstreamcli validate-tree --no-net --explain "$root"
 # The newest release the metainfo lists is this version.
-grep -m1 '<release ' "$root/usr/share/metainfo/$dravo_app_id.metainfo.xml" | grep -qF "version=\"$version\"" ||
-    { echo "the metainfo's newest release is not $version"; exit 1; }
+newest=$(grep -m1 '<release ' "$root/usr/share/metainfo/$dravo_app_id.metainfo.xml")
+[[ $newest == *"version=\"$version\""* ]] || { echo "the metainfo's newest release is not $version: $newest"; exit 1; }
 echo "ok"
