@@ -55,7 +55,10 @@ for program in DravoWheelConfig dravo-devsim; do
                 dpkg -S "/usr${path#/usr}" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) ||
             { echo "$program: no package owns $path"; exit 1; }
         package=${owner%%:*}
-        grep -qxF "$package" <<<"$depends_names" || { echo "$program needs $soname of $package, not in Depends: $depends"; exit 1; }
+        # The package itself or a name it provides (libspdlog1.10 provides libspdlog1.10-fmt9).
+        names=$(printf '%s\n' "$package"; dpkg-query -W -f='${Provides}' "$package" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
+        grep -qxF -f <(grep . <<<"$names") <<<"$depends_names" ||
+            { echo "$program needs $soname of $package, not in Depends: $depends"; exit 1; }
     done
 done
 shown=$(QT_QPA_PLATFORM=offscreen "$tmp/root/usr/bin/DravoWheelConfig" --version)
