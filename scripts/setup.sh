@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev socat
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev librsvg2-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 // DravoWheelConfig: configuration utility for the Dravo wheel base and shifters.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMenu>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DravoWheelConfig"));
     QApplication::setApplicationVersion(dravo::GetFileVersion());
+    // The desktop entry and the icon installed with the program (the desktop matches the windows
+    // to the entry by this name).
+    QApplication::setDesktopFileName(QStringLiteral("com.dravo_racing.DravoWheelConfig"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.dravo_racing.DravoWheelConfig")));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Dravo wheel base and shifter configuration"));

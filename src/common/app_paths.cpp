@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "common/install_layout.h"
+
 namespace dravo {
 
 namespace {
@@ -31,10 +33,17 @@ QString AppPaths::programDir() {
     return dir.isEmpty() ? QDir::currentPath() : dir;
 }
 
+bool AppPaths::keepsFilesBeside(const QString& programDir) {
+    // An installed program (under /usr, or any prefix) keeps them in the user's folders even where
+    // it could write beside itself: run by root, it must not fill <prefix>/bin with settings and logs.
+    if (!InstalledUdevRule(programDir).isEmpty()) return false;
+    return folderWritable(programDir);
+}
+
 bool AppPaths::portable() {
     if (!g_root.isEmpty()) return true;
-    static const bool writable = folderWritable(programDir());
-    return writable;
+    static const bool beside = keepsFilesBeside(programDir());
+    return beside;
 }
 
 QString AppPaths::userFolder(int standardLocation, const QString& fallbackSub) {

@@ -1,6 +1,6 @@
 #pragma once
 // Where the program keeps its files. One rule for all of them: beside the program when its
-// folder is writable (a portable install or a build tree), else in the user's own folders
+// folder is writable (a portable install or a build tree) and it does not run installed, else in the user's own folders
 // (XDG config for the settings, XDG data for the profiles, XDG state for the logs).
 #include <QString>
 
@@ -12,6 +12,9 @@ public:
     static QString programDir();
     // True when files are kept beside the program.
     static bool portable();
+    // The rule behind portable() for a program in programDir: its folder is writable and it is not
+    // an installed copy (see InstalledUdevRule).
+    static bool keepsFilesBeside(const QString& programDir);
     // Full path of the settings file: "<program name>.ini".
     static QString settingsFile();
     // Folder of the custom profiles ("profiles") and of the log files ("logs").

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include "common/install_layout.h"
 #include "tools/version.h"
 
 namespace dravo {
@@ -135,6 +136,9 @@ QUrl TUpdater::DownloadPage() const {
 bool TUpdater::ProgramFolderWritable() const {
     const QString dir = QFileInfo(programFile_).absolutePath();
     if (!QFileInfo(dir).isDir()) return false;
+    // An installed copy (the Debian package, cmake --install) is its package manager's to replace,
+    // even where it could be written (run by root).
+    if (!InstalledUdevRule(dir).isEmpty()) return false;
     QTemporaryFile probe(dir + QStringLiteral("/.dravo-update-probe-XXXXXX"));
     return probe.open();  // the file system answers: read-only mounts and ACLs count too
 }

@@ -95,7 +95,8 @@ public:
     // The page a user can fetch the update from by hand: the first listed address for an update
     // that is opened in the browser, else the root of the update server.
     QUrl DownloadPage() const;
-    // True when files can be written beside the program (not so for a package-managed install).
+    // True when files can be written beside the program and it is not an installed copy (the
+    // package manager replaces those).
     bool ProgramFolderWritable() const;
 
 signals:

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "common/install_layout.h"
 #include "device/protocol.h"
 
 namespace dravo {
@@ -47,7 +48,26 @@ std::optional<InputReport> SplitInputReport(std::span<const uint8_t> raw, bool n
     return report;
 }
 
-QString AccessProblemMessage(const HidDeviceInfo& info) {
+namespace {
+// The fix for a permission problem: where the udev rule is and what to do with it.
+QString AccessFix(const QString& installedRule) {
+    const QString reload = QStringLiteral("run \"sudo udevadm control --reload-rules && sudo udevadm trigger\"");
+    if (installedRule.isEmpty())
+        return QStringLiteral(" To fix it, install the udev rule %1 (%2) into /etc/udev/rules.d, %3 and re-plug the device.")
+            .arg(QString::fromLatin1(kUdevRuleName), QString::fromLatin1(kUdevRuleInSources), reload);
+    if (UdevReadsRule(installedRule))
+        return QStringLiteral(
+                   " The udev rule %1 is installed. To fix it, %2, re-plug the device and use the program in "
+                   "the session at the computer's own seat (the rule gives access to the user logged in there).")
+            .arg(installedRule, reload);
+    return QStringLiteral(" To fix it, copy the udev rule %1 into /etc/udev/rules.d, %2 and re-plug the device.")
+        .arg(installedRule, reload);
+}
+}  // namespace
+
+QString AccessProblemMessage(const HidDeviceInfo& info) { return AccessProblemMessage(info, InstalledUdevRule()); }
+
+QString AccessProblemMessage(const HidDeviceInfo& info, const QString& installedRule) {
     if (info.vendorId != protocol::kVendorId) return {};
     const QString name = info.productName.isEmpty() ? QStringLiteral("HID device") : info.productName;
     const QString who = QStringLiteral("\"%1\" (%2:%3, %4)")
@@ -63,10 +83,7 @@ QString AccessProblemMessage(const HidDeviceInfo& info) {
                    .arg(who);
     else
         return {};
-    return what + QStringLiteral(
-                      " To fix it, install the udev rule 70-dravo.rules (dist/linux/70-dravo.rules) into "
-                      "/etc/udev/rules.d, run \"sudo udevadm control --reload-rules && sudo udevadm trigger\" "
-                      "and re-plug the device.");
+    return what + AccessFix(installedRule);
 }
 
 }  // namespace dravo

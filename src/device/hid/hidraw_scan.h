@@ -40,7 +40,11 @@ std::optional<InputReport> SplitInputReport(std::span<const uint8_t> raw, bool n
 
 // The message for a device of the accepted vendor that the user's permissions keep from working:
 // one that cannot be opened at all, or one that has output reports but cannot be opened for
-// writing. It names the device and gives the fix. Empty when there is nothing to report.
+// writing. It names the device and gives the fix, which names the udev rule: the installed one when
+// the program runs installed, the one in the source tree otherwise. Empty when there is nothing to
+// report.
 QString AccessProblemMessage(const HidDeviceInfo& info);
+// The same for a program whose installed rule is installedRule (empty: it does not run installed).
+QString AccessProblemMessage(const HidDeviceInfo& info, const QString& installedRule);
 
 }  // namespace dravo

@@ -165,6 +165,18 @@ TEST_F(UpdateCheckTest, ADownloadWhoseHashDiffersIsDeletedWithTheRunsOtherFiles)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST(UpdateProgramFolder, AnInstalledCopyIsLeftToThePackageManagerEvenWhereItCouldBeWritten) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    TUpdater updater;
+    updater.SetProgramFile(prefix.filePath(QStringLiteral("bin/DravoWheelConfig")));
+    EXPECT_TRUE(updater.ProgramFolderWritable());  // a portable copy
+
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("lib/udev/rules.d")));
+    Write(prefix.filePath(QStringLiteral("lib/udev/rules.d/70-dravo.rules")), "# installed\n");
+    EXPECT_FALSE(updater.ProgramFolderWritable());  // cmake --install, the Debian package
+}
+
 TEST(UpdateTarget, IsTheAddressesFileNameInTheFolder) {
     const QString folder = QStringLiteral("/opt/dravo");
     EXPECT_EQ(TUpdater::TargetFor(QUrl(QStringLiteral("https://h/dl/DravoWheelConfig?x=1")), folder),

@@ -1,6 +1,7 @@
 #include "device/hid/hidraw_scan.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "device/protocol.h"
 
@@ -98,6 +99,37 @@ TEST(AccessProblemMessage, NamesTheDeviceAsAPermissionProblemAndGivesTheFix) {
                              "/etc/udev/rules.d",
                              "sudo udevadm control --reload-rules && sudo udevadm trigger", "re-plug"})
         EXPECT_TRUE(message.contains(QLatin1String(part))) << part << " missing in " << message.toStdString();
+}
+
+TEST(AccessProblemMessage, NamesTheRuleWhereItIsAndWhatIsLeftToDo) {
+    struct Case {
+        const char* installedRule;
+        std::vector<const char*> present, absent;
+    };
+    const Case cases[] = {
+        {"",  // a build tree
+         {"install the udev rule 70-dravo.rules (dist/linux/70-dravo.rules) into /etc/udev/rules.d"},
+         {"is installed"}},
+        {"/usr/lib/udev/rules.d/70-dravo.rules",  // the Debian package
+         {"The udev rule /usr/lib/udev/rules.d/70-dravo.rules is installed", "seat"},
+         {"dist/linux", "/etc/udev/rules.d", "copy"}},
+        {"/usr/local/lib/udev/rules.d/70-dravo.rules",  // cmake --install with the default prefix
+         {"The udev rule /usr/local/lib/udev/rules.d/70-dravo.rules is installed"},
+         {"dist/linux", "/etc/udev/rules.d"}},
+        {"/opt/dravo/lib/udev/rules.d/70-dravo.rules",  // a prefix udev does not read
+         {"copy the udev rule /opt/dravo/lib/udev/rules.d/70-dravo.rules into /etc/udev/rules.d"},
+         {"dist/linux", "is installed"}},
+    };
+    auto info = Device("/dev/hidraw5");
+    info.accessible = false;
+    for (const Case& c : cases) {
+        const QString message = AccessProblemMessage(info, QLatin1String(c.installedRule));
+        EXPECT_TRUE(message.startsWith("Permission problem: \"Wheel Base\"")) << message.toStdString();
+        EXPECT_TRUE(message.contains("\"sudo udevadm control --reload-rules && sudo udevadm trigger\"")) << message.toStdString();
+        EXPECT_TRUE(message.contains("re-plug the device")) << message.toStdString();
+        for (const char* part : c.present) EXPECT_TRUE(message.contains(QLatin1String(part))) << part << " missing in " << message.toStdString();
+        for (const char* part : c.absent) EXPECT_FALSE(message.contains(QLatin1String(part))) << part << " in " << message.toStdString();
+    }
 }
 
 TEST(AccessProblemMessage, OnlyWhereTheDeviceCannotDoItsJob) {

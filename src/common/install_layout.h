@@ -1,0 +1,23 @@
+#pragma once
+// What an installed copy of the program finds beside itself. `cmake --install` and the Debian
+// package put the program in <prefix>/bin and its udev rule in <prefix>/lib/udev/rules.d; the
+// rule being there is what tells an installed program from a build tree or a portable copy.
+#include <QString>
+
+namespace dravo {
+
+inline constexpr char kUdevRuleName[] = "70-dravo.rules";
+// Where the rule is in the source tree, for a program that does not run installed.
+inline constexpr char kUdevRuleInSources[] = "dist/linux/70-dravo.rules";
+
+// The installed udev rule (a clean absolute path) of a program whose file is in programDir; empty
+// when that program does not run from an installed tree.
+QString InstalledUdevRule(const QString& programDir);
+// The same for the running program (empty before the application object exists).
+QString InstalledUdevRule();
+
+// True when udev reads the rules in the folder of ruleFile: /etc, /run, /usr/local/lib and /usr/lib
+// (/lib on a system without merged /usr), each with udev/rules.d.
+bool UdevReadsRule(const QString& ruleFile);
+
+}  // namespace dravo
