@@ -37,8 +37,8 @@ TEST_F(ConnectionCheckWindowTest, MenuItemShowsTheReportOfTheKnownDevices) {
     EXPECT_TRUE(check->txtReport->isReadOnly());
     const QString text = check->Report();
     EXPECT_TRUE(text.contains(QStringLiteral("Program: DravoWheelConfig"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Dravo Wheel Base, wheel base command interface (6699:6000)")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Dravo Wheel Base, wheel base data interface (6699:6000)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Dravo Wheel Base, wheel base, command interface (6699:6000)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Dravo Wheel Base, wheel base, data interface (6699:6000)")));
     EXPECT_TRUE(text.contains(QStringLiteral("Settings file: ") + QDir::toNativeSeparators(SettingsPath())));
 
     check->btnCopy->click();
