@@ -22,6 +22,7 @@
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
+#include "wheelbase/ui/monitor_page.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     form.mMenuWindowDebugClick();  // the Debug page is hidden until asked for
+    form.mMenuWindowMonitorClick();  // so is the Monitor page
     // The simulated shifter chosen, its position stream on, as a user watching the grid has it.
     dravo::TShifterPage* shifter = form.ShifterPage();
     form.PageControl()->setCurrentWidget(shifter);
@@ -81,7 +83,7 @@ int main(int argc, char* argv[]) {
         QWidget* widget;
     };
     const Page pages[] = {{"base", form.BasePage()}, {"hardware", form.HardwarePage()}, {"debug", form.DebugPage()},
-                          {"shifter", form.ShifterPage()}};
+                          {"monitor", form.MonitorPage()}, {"shifter", form.ShifterPage()}};
     const char* skins[] = {"dark", "light"};
     int saved = 0;
     for (int skin = 0; skin < 2; ++skin) {
@@ -111,5 +113,5 @@ int main(int argc, char* argv[]) {
     const QString path = folder + QStringLiteral("/base-effects-dark.png");
     if (!form.grab().save(path)) return 1;
     std::printf("saved %s\n", qPrintable(path));
-    return saved == 8 ? 0 : 1;
+    return saved == 10 ? 0 : 1;
 }
