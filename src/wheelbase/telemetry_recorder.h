@@ -25,6 +25,8 @@ public:
 
     // No clock: the time since the recorder was made.
     explicit TelemetryRecorder(Clock clock = {}, double windowSeconds = kDefaultWindow);
+    TelemetryRecorder(const TelemetryRecorder&) = delete;  // its own clock refers to it
+    TelemetryRecorder& operator=(const TelemetryRecorder&) = delete;
 
     // The encoder's position as an angle in degrees (position / CPR * 360; not known while the
     // CPR is not positive).

@@ -64,19 +64,19 @@ TEST(TelemetryBuffer, AShorterWindowDropsAtOnceAndALongerOneKeepsMore) {
 // A 1 kHz stream through a ring that wraps many times keeps its rows in order, with their values.
 TEST(TelemetryBuffer, WrapsAroundInOrderAndGrowsAsNeeded) {
     TelemetryBuffer b(3, 1.0);
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 5000; ++i) {  // 1,024 rows a second: the times are exact
         const float v[] = {static_cast<float>(i), static_cast<float>(-i), static_cast<float>(2 * i)};
-        b.Append(i / 1000.0, v);
+        b.Append(i / 1024.0, v);
     }
-    ASSERT_EQ(b.Size(), 1001u);  // 3.999 .. 4.999 s
+    ASSERT_EQ(b.Size(), 1025u);  // rows 3975 .. 4999
     for (size_t i = 0; i < b.Size(); ++i) {
-        const int n = 3999 + static_cast<int>(i);
-        ASSERT_DOUBLE_EQ(b.Time(i), n / 1000.0);
+        const int n = 3975 + static_cast<int>(i);
+        ASSERT_EQ(b.Time(i), n / 1024.0);
         ASSERT_EQ(b.Value(i, 0), static_cast<float>(n));
         ASSERT_EQ(b.Value(i, 1), static_cast<float>(-n));
         ASSERT_EQ(b.Value(i, 2), static_cast<float>(2 * n));
     }
-    EXPECT_EQ(b.LowerBound(4.5), 501u);
+    EXPECT_EQ(b.LowerBound(4.5), 4608u - 3975u);
     EXPECT_EQ(b.LowerBound(0), 0u);
     EXPECT_EQ(b.LowerBound(9), b.Size());
 }
