@@ -78,13 +78,22 @@ size_t TelemetryBuffer::LowerBound(double time) const {
     return lo;
 }
 
+size_t TelemetryBuffer::UpperBound(double time) const {
+    size_t lo = 0, hi = count_;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (Time(mid) <= time) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, double to, int columns,
                     std::vector<PlotPoint>& out) {
     out.clear();
     if (series < 0 || series >= buffer.Series() || !(to > from)) return;
     const size_t first = buffer.LowerBound(from);
-    size_t end = first;
-    while (end < buffer.Size() && buffer.Time(end) <= to) ++end;
+    const size_t end = std::max(first, buffer.UpperBound(to));
     const auto put = [&](size_t i) {
         const float v = buffer.Value(i, series);
         if (!std::isnan(v)) out.push_back({buffer.Time(i), static_cast<double>(v)});

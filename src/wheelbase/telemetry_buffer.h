@@ -33,11 +33,16 @@ public:
     float Value(size_t i, int series) const { return values_[Slot(i) * static_cast<size_t>(series_) + series]; }
     // The first row at or after `time` (Size() when none).
     size_t LowerBound(double time) const;
+    // The first row after `time` (Size() when none).
+    size_t UpperBound(double time) const;
     // Changes with every row added or dropped.
     uint64_t Revision() const { return revision_; }
 
 private:
-    size_t Slot(size_t i) const { return (head_ + i) % capacity_; }
+    size_t Slot(size_t i) const {
+        const size_t at = head_ + i;  // head_ and i are below capacity_: no division needed
+        return at < capacity_ ? at : at - capacity_;
+    }
     void Grow();
     void DropOld();
 

@@ -70,8 +70,11 @@ QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, cons
     chart->setMargins(QMargins(4, 2, 4, 2));
     chart->legend()->setAlignment(Qt::AlignRight);
     auto* time = new QValueAxis(chart);
-    time->setTitleText(QStringLiteral("s"));
-    time->setLabelFormat(QStringLiteral("%.1f"));
+    // Seconds before the newest sample: the axis stands still while the lines scroll, so its
+    // labels are laid out once per window choice, not at every drawing.
+    time->setTitleText(QStringLiteral("seconds before the newest sample"));
+    time->setLabelFormat(QStringLiteral("%.0f"));
+    time->setRange(-recorder_.Window(), 0);
     auto* value = new QValueAxis(chart);
     if (!unit.isEmpty()) value->setTitleText(unit);
     value->setLabelFormat(QStringLiteral("%.5g"));
@@ -152,7 +155,7 @@ void TMonitorPage::Redraw() {
     drawnRevision_ = buffer.Revision();
     ++redraws_;
     const double window = recorder_.Window();
-    const double end = buffer.Empty() ? window : buffer.Time(buffer.Size() - 1);
+    const double end = buffer.Empty() ? 0.0 : buffer.Time(buffer.Size() - 1);
     const double from = end - window;
     const int first[2] = {TelemetryRecorder::Angle, TelemetryRecorder::TotalForce};
     const int last[2] = {TelemetryRecorder::Angle, TelemetryRecorder::EffectsForce};
@@ -166,13 +169,13 @@ void TMonitorPage::Redraw() {
             qpoints_.clear();
             qpoints_.reserve(static_cast<qsizetype>(points_.size()));
             for (const PlotPoint& p : points_) {
-                qpoints_.append(QPointF(p.time, p.value));
+                qpoints_.append(QPointF(p.time - end, p.value));
                 low = std::min(low, p.value);
                 high = std::max(high, p.value);
             }
             lines_[s]->replace(qpoints_);
         }
-        timeAxes_[c]->setRange(from, end);
+        if (timeAxes_[c]->min() != -window) timeAxes_[c]->setRange(-window, 0);
         if (low > high) {
             low = -1;
             high = 1;
@@ -180,9 +183,15 @@ void TMonitorPage::Redraw() {
             low -= 1;
             high += 1;
         }
-        const double pad = (high - low) * 0.05;
-        valueAxes_[c]->setRange(low - pad, high + pad);
-        valueAxes_[c]->applyNiceNumbers();
+        // The value axis keeps its range while the lines fit in it and fill more than a quarter
+        // of it, so that its labels do not move at every drawing.
+        QValueAxis* axis = valueAxes_[c];
+        const bool fits = axis->min() <= low && high <= axis->max();
+        if (!fits || (high - low) * 4 < axis->max() - axis->min()) {
+            const double pad = (high - low) * 0.05;
+            axis->setRange(low - pad, high + pad);
+            axis->applyNiceNumbers();
+        }
     }
 }
 

@@ -56,7 +56,8 @@ public:
     QByteArray Csv() const { return recorder_.Csv(); }
     const TelemetryRecorder& Recorder() const { return recorder_; }
 
-    // Draws the plots from the recorder now.
+    // Draws the plots from the recorder now. The time axis runs from -window to 0 seconds, 0 being
+    // the newest sample.
     void Redraw();
     int RedrawCount() const { return redraws_; }
     const QTimer& RedrawTimer() const { return redrawTimer_; }

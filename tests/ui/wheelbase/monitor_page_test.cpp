@@ -55,7 +55,7 @@ TEST_F(MonitorPageTest, NothingTicksWhileHiddenAndShowingDrawsWhatCame) {
     page.show();
     EXPECT_EQ(page.RedrawCount(), 1);
     EXPECT_EQ(Points(TelemetryRecorder::TotalForce).size(), 100);
-    EXPECT_EQ(Points(TelemetryRecorder::UserForce).back(), QPointF(0.99, -99));
+    EXPECT_EQ(Points(TelemetryRecorder::UserForce).back(), QPointF(0, -99));  // 0 s: the newest
     EXPECT_TRUE(Points(TelemetryRecorder::Angle).isEmpty());  // no encoder report yet
     EXPECT_FALSE(page.RedrawTimer().isActive());
     page.hide();
@@ -75,9 +75,10 @@ TEST_F(MonitorPageTest, ManyRowsAreOneDrawingAndNoRowsNoTimer) {
     EXPECT_FALSE(page.RedrawTimer().isActive());
     QTest::qWait(3 * TMonitorPage::kRedrawMs);
     EXPECT_EQ(page.RedrawCount(), before + 1);
-    // The time axis ends at the newest row and spans the window.
-    EXPECT_DOUBLE_EQ(page.TimeAxis(1)->max(), 0.999);
-    EXPECT_DOUBLE_EQ(page.TimeAxis(1)->min(), 0.999 - 10);
+    // The time axis spans the window, ending at the newest row.
+    EXPECT_EQ(page.TimeAxis(1)->max(), 0.0);
+    EXPECT_EQ(page.TimeAxis(1)->min(), -10.0);
+    EXPECT_NEAR(Points(TelemetryRecorder::TotalForce).front().x(), -0.999, 1e-9);
 }
 
 TEST_F(MonitorPageTest, PauseFreezesWhatIsShownAndExported) {
@@ -102,7 +103,7 @@ TEST_F(MonitorPageTest, PauseFreezesWhatIsShownAndExported) {
     EXPECT_FALSE(page.Paused());
     Feed(30, 7);
     ASSERT_TRUE(WaitForRedraws(redraws + 1));
-    EXPECT_EQ(Points(TelemetryRecorder::TotalForce).back(), QPointF(30, 7));
+    EXPECT_EQ(Points(TelemetryRecorder::TotalForce), QList<QPointF>{QPointF(0, 7)});
 }
 
 // A shorter window drops the older rows and redraws at once, paused or not.
@@ -114,11 +115,11 @@ TEST_F(MonitorPageTest, ChoosingAWindowKeepsThatManySeconds) {
     page.comboMonitorWindow->setCurrentIndex(0);  // 5 s
     EXPECT_EQ(page.WindowSeconds(), 5);
     EXPECT_EQ(page.RedrawCount(), redraws + 1);
-    EXPECT_DOUBLE_EQ(page.TimeAxis(0)->min(), 5.0);
-    EXPECT_DOUBLE_EQ(page.TimeAxis(0)->max(), 10.0);
+    EXPECT_EQ(page.TimeAxis(0)->min(), -5.0);
+    EXPECT_EQ(page.TimeAxis(0)->max(), 0.0);
     const QList<QPointF> points = Points(TelemetryRecorder::TotalForce);
     ASSERT_FALSE(points.isEmpty());
-    EXPECT_NEAR(points.front().x(), 5.0, 1e-9);
+    EXPECT_NEAR(points.front().x(), -5.0, 1e-9);
     EXPECT_EQ(page.Recorder().Buffer().Size(), 51u);
     page.SetWindowSeconds(60);
     EXPECT_EQ(page.comboMonitorWindow->currentText(), QStringLiteral("60 s"));
