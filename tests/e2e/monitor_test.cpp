@@ -1,6 +1,7 @@
 // The Monitor page in the main window: opened from the menu, fed by the wheel base's telemetry
 // while it shows, and its CSV export through the file prompt.
 #include <QFile>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "app/app_menu.h"
