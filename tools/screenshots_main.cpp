@@ -23,6 +23,7 @@
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
+#include "wheelbase/ui/monitor_page.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     form.mMenuWindowDebugClick();  // the Debug page is hidden until asked for
+    form.mMenuWindowMonitorClick();  // so is the Monitor page
     // The simulated shifter chosen, its position stream on, as a user watching the grid has it.
     dravo::TShifterPage* shifter = form.ShifterPage();
     form.PageControl()->setCurrentWidget(shifter);
@@ -82,7 +84,7 @@ int main(int argc, char* argv[]) {
         QWidget* widget;
     };
     const Page pages[] = {{"base", form.BasePage()}, {"hardware", form.HardwarePage()}, {"debug", form.DebugPage()},
-                          {"shifter", form.ShifterPage()}};
+                          {"monitor", form.MonitorPage()}, {"shifter", form.ShifterPage()}};
     const char* skins[] = {"dark", "light"};
     int saved = 0;
     for (int skin = 0; skin < 2; ++skin) {
@@ -118,5 +120,5 @@ int main(int argc, char* argv[]) {
     const QString checkPath = folder + QStringLiteral("/connection-check.png");
     if (!form.ConnectionCheckForm()->grab().save(checkPath)) return 1;
     std::printf("saved %s\n", qPrintable(checkPath));
-    return saved == 8 ? 0 : 1;
+    return saved == 10 ? 0 : 1;
 }

@@ -47,6 +47,8 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
     mMenuWindowLog->setCheckable(true);
     mMenuWindowDebug = Add(window, "mMenuWindowDebug", QStringLiteral("Debug"), QKeySequence(Qt::CTRL | Qt::Key_F12));
     mMenuWindowDebug->setCheckable(true);
+    mMenuWindowMonitor = Add(window, "mMenuWindowMonitor", QStringLiteral("Monitor"), QKeySequence(Qt::CTRL | Qt::Key_F11));
+    mMenuWindowMonitor->setCheckable(true);
     mnuSerialPortDlg = Add(window, "mnuSerialPortDlg", QStringLiteral("Serial Port"));
 
     addSeparator()->setObjectName(QStringLiteral("mniN4"));

@@ -26,6 +26,7 @@ public:
     QAction* mMenuLightTheme = nullptr;
     QAction* mMenuWindowLog = nullptr;
     QAction* mMenuWindowDebug = nullptr;
+    QAction* mMenuWindowMonitor = nullptr;
     QAction* mnuSerialPortDlg = nullptr;
     QAction* mMenuPref = nullptr;
     QAction* mSubmenuHelp = nullptr;

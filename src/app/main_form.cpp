@@ -33,6 +33,7 @@
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
+#include "wheelbase/ui/monitor_page.h"
 
 Q_LOGGING_CATEGORY(lcDebugChannel, "dravo.debugchannel", QtWarningMsg)
 
@@ -91,6 +92,7 @@ void TMainForm::FormCreate() {
     CreateMenu();
     CreateTimers();
     ConnectWheelBase();
+    ConnectMonitor();
     ConnectShifter();
     ConnectProfiles();
     CreatePreferences();
@@ -175,6 +177,8 @@ void TMainForm::CreatePages() {
     // hidden page has no tab at all, so assistive technology does not announce it.
     TabPedal->hide();
     TabDebug->hide();
+    TabMonitor = new TMonitorPage(pages_);
+    TabMonitor->hide();
     connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
 }
 
@@ -185,6 +189,7 @@ void TMainForm::CreateMenu() {
     connect(menu_->mMenuLightTheme, &QAction::triggered, this, [this] { ApplyTheme(1, true); });
     connect(menu_->mMenuWindowLog, &QAction::triggered, this, &TMainForm::mMenuWindowLogClick);
     connect(menu_->mMenuWindowDebug, &QAction::triggered, this, &TMainForm::mMenuWindowDebugClick);
+    connect(menu_->mMenuWindowMonitor, &QAction::triggered, this, &TMainForm::mMenuWindowMonitorClick);
     connect(menu_->mSubmenuHelp, &QAction::triggered, this, &TMainForm::ShowHelp);
     connect(menu_->mMenuCheckUpdates, &QAction::triggered, this, &TMainForm::mMenuCheckUpdatesClick);
     connect(menu_->mMenuAbout, &QAction::triggered, this, &TMainForm::mMenuAboutClick);
@@ -225,6 +230,7 @@ void TMainForm::ConnectLogOf(DeviceLink& link) {
 
 void TMainForm::ApplyTheme(int active, bool store) {
     TabBase->SetTheme(active);  // the wheel picture follows any value, drawing only for 0 and 1
+    TabMonitor->SetTheme(active);
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
     activeTheme_ = active;
     SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
@@ -281,6 +287,7 @@ void TMainForm::PageChanged(int index) {
     else if (page == TabHardware) activeTag_ = PageTag::Hardware;
     else if (page == TabShifter) activeTag_ = PageTag::Shifter;
     else if (page == TabDebug) activeTag_ = PageTag::Debug;
+    else if (page == TabMonitor) activeTag_ = PageTag::Monitor;
     else activeTag_ = PageTag::None;
     wheelBase_->SetActivePage(activeTag_);
     shifters_->SetActivePage(activeTag_);

@@ -31,6 +31,7 @@ class ShifterLink;
 class TAppMenu;
 class TBasePage;
 class TDebugPage;
+class TMonitorPage;
 class TFormAbout;
 class TFormLog;
 class TFormComPort;
@@ -125,6 +126,10 @@ public:
     void ShowLogWindow();
     void mMenuWindowLogClick();
     void mMenuWindowDebugClick();
+    // The Monitor page (live plots) shows as a tab of its own, like the Debug page.
+    void mMenuWindowMonitorClick();
+    // "Export CSV..." of the Monitor page: what the plots show, to a file the user picks.
+    void btnMonitorExportClick();
     void ShowHelp();
     void ApplyTheme(int active, bool store);
     // Preferences: shown modal to the window; each showing reads the general configuration.
@@ -187,6 +192,7 @@ public:
     THardwarePage* HardwarePage() const { return TabHardware; }
     TShifterPage* ShifterPage() const { return TabShifter; }
     TDebugPage* DebugPage() const { return TabDebug; }
+    TMonitorPage* MonitorPage() const { return TabMonitor; }
     QWidget* PedalPage() const { return TabPedal; }
     TProfileGroup* ProfileGroup() const;
     TAppMenu* Menu() const { return menu_; }
@@ -230,6 +236,7 @@ private:
     void HandOverUpgrade(const QList<DownloadedFile>& files);
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
+    void ConnectMonitor();
     // The wheel base's lamp in the status bar (and, with it, whether the pages' values are live).
     void ShowWheelBaseConnection(bool connected);
     void ConnectShifter();
@@ -276,6 +283,7 @@ private:
     TShifterPage* TabShifter = nullptr;
     QWidget* TabPedal = nullptr;
     TDebugPage* TabDebug = nullptr;
+    TMonitorPage* TabMonitor = nullptr;
     bool shown_ = false;
     int applyCount_ = 0;
     PageTag activeTag_ = PageTag::Base;  // read for every input report

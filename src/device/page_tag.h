@@ -1,12 +1,12 @@
 #pragma once
 // The tag of each page of the main window. Input reports are routed by the page showing: the
-// wheel base's while Base, Hardware or Debug shows, the shifter's while Shifter shows.
+// wheel base's while Base, Hardware, Debug or Monitor shows, the shifter's while Shifter shows.
 namespace dravo {
 
-enum class PageTag : int { None = 0, Base = 1, Hardware = 2, Shifter = 3, Debug = 4 };
+enum class PageTag : int { None = 0, Base = 1, Hardware = 2, Shifter = 3, Debug = 4, Monitor = 5 };
 
 constexpr bool IsWheelBasePage(PageTag tag) {
-    return tag == PageTag::Base || tag == PageTag::Hardware || tag == PageTag::Debug;
+    return tag == PageTag::Base || tag == PageTag::Hardware || tag == PageTag::Debug || tag == PageTag::Monitor;
 }
 
 }  // namespace dravo

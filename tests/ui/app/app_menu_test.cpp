@@ -76,6 +76,7 @@ TEST_F(AppMenuTest, ShortcutsAreTheOnesTheMenuShows) {
         {menu->mMenuExit, QKeySequence(Qt::ALT | Qt::Key_X)},  {menu->mMenuWindowLog, QKeySequence(Qt::CTRL | Qt::Key_F9)},
         {menu->mMenuWindowDebug, QKeySequence(Qt::CTRL | Qt::Key_F12)}, {menu->mMenuPref, QKeySequence(Qt::Key_F2)},
         {menu->mSubmenuHelp, QKeySequence(Qt::Key_F1)},        {menu->mMenuCheckUpdates, QKeySequence(Qt::Key_F12)},
+        {menu->mMenuWindowMonitor, QKeySequence(Qt::CTRL | Qt::Key_F11)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action->objectName().toStdString());

@@ -1,0 +1,54 @@
+// The Monitor page wired to the wheel base link and the menu; its CSV export.
+#include <QDir>
+#include <QSaveFile>
+#include <QTabWidget>
+
+#include "app/app_menu.h"
+#include "app/main_form.h"
+#include "common/ui/prompts.h"
+#include "wheelbase/ui/monitor_page.h"
+
+namespace dravo {
+
+void TMainForm::ConnectMonitor() {
+    WheelBaseLink* link = wheelBase_.get();
+    // Every row goes to the recorder, shown or not, so that the plots have the last seconds when
+    // the page is opened; the page draws only while it is on the screen.
+    connect(link, &WheelBaseLink::EncoderReportReceived, TabMonitor, &TMonitorPage::ShowEncoderReport);
+    connect(link, &WheelBaseLink::CalculatedDataReceived, TabMonitor, &TMonitorPage::ShowCalculatedData);
+    connect(link, &WheelBaseLink::FFBReportReceived, TabMonitor, &TMonitorPage::ShowFFBReport);
+    connect(link, &WheelBaseLink::ConnectionChanged, TabMonitor, [this](bool connected) { TabMonitor->SetStale(!connected); });
+    TabMonitor->SetStale(!link->Connected());
+    connect(TabMonitor, &TMonitorPage::ExportClicked, this, &TMainForm::btnMonitorExportClick);
+}
+
+void TMainForm::mMenuWindowMonitorClick() {
+    const int index = pages_->indexOf(TabMonitor);
+    const bool show = index < 0;
+    if (show) {
+        pages_->setCurrentIndex(pages_->addTab(TabMonitor, QStringLiteral("Monitor")));
+    } else {
+        pages_->removeTab(index);
+        TabMonitor->hide();
+    }
+    menu_->mMenuWindowMonitor->setChecked(show);
+}
+
+void TMainForm::btnMonitorExportClick() {
+    // What is shown at the click: later rows do not change the file.
+    const QByteArray csv = TabMonitor->Csv();
+    const QString title = QStringLiteral("Export CSV");
+    const auto path = prompts_->SaveFileName(this, title, QDir::home().filePath(QStringLiteral("telemetry.csv")),
+                                             QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path) return;
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        prompts_->Information(this, title,
+                              QStringLiteral("The plots could not be written to %1: %2")
+                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        return;
+    }
+    SetSysLog(1, QStringLiteral("Plots exported to ") + QDir::toNativeSeparators(*path), true);
+}
+
+}  // namespace dravo

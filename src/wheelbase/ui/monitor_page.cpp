@@ -1,0 +1,208 @@
+#include "wheelbase/ui/monitor_page.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "common/ui/controls.h"
+
+namespace dravo {
+
+TMonitorPage::TMonitorPage(QWidget* parent, TelemetryRecorder::Clock clock)
+    : QWidget(parent), recorder_(std::move(clock), kWindows[kDefaultWindowIndex]) {
+    setObjectName(QStringLiteral("TabMonitor"));
+    auto* layout = new QVBoxLayout(this);
+
+    const QString staleText = QStringLiteral("Wheel base not connected: the plots are not live.");
+    lblStale = ui::MakeValueLabel(this, "lblMonitorStale", staleText, staleText);
+    lblStale->setVisible(false);
+    layout->addWidget(lblStale);
+
+    auto* controls = new QHBoxLayout;
+    btnMonitorPause = ui::MakeButton(this, "btnMonitorPause", QStringLiteral("Pause"));
+    btnMonitorPause->setCheckable(true);
+    controls->addWidget(btnMonitorPause);
+    QStringList windows;
+    for (int s : kWindows) windows << QStringLiteral("%1 s").arg(s);
+    comboMonitorWindow = ui::MakeCombo(this, "comboMonitorWindow", QStringLiteral("Window"), windows);
+    comboMonitorWindow->setCurrentIndex(kDefaultWindowIndex);
+    controls->addWidget(ui::MakeBuddyLabel(this, QStringLiteral("Window"), comboMonitorWindow));
+    controls->addWidget(comboMonitorWindow);
+    controls->addStretch();
+    btnMonitorExport = ui::MakeButton(this, "btnMonitorExport", QStringLiteral("Export CSV..."));
+    controls->addWidget(btnMonitorExport);
+    layout->addLayout(controls);
+
+    chartAngle = MakeChart("chartMonitorAngle", QStringLiteral("Wheel angle"), QStringLiteral("deg"),
+                           TelemetryRecorder::Angle, TelemetryRecorder::Angle, 0);
+    chartForces = MakeChart("chartMonitorForces", QStringLiteral("Forces"), QString(), TelemetryRecorder::TotalForce,
+                            TelemetryRecorder::EffectsForce, 1);
+    charts_[0]->legend()->hide();
+    layout->addWidget(chartAngle, 2);
+    layout->addWidget(chartForces, 3);
+
+    redrawTimer_.setSingleShot(true);
+    redrawTimer_.setInterval(kRedrawMs);
+    connect(&redrawTimer_, &QTimer::timeout, this, &TMonitorPage::Redraw);
+    connect(btnMonitorPause, &QPushButton::toggled, this, &TMonitorPage::SetPaused);
+    connect(comboMonitorWindow, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(kWindows.size())) SetWindowSeconds(kWindows[index]);
+    });
+    connect(btnMonitorExport, &QPushButton::clicked, this, &TMonitorPage::ExportClicked);
+    Redraw();  // the empty plots with their axes
+    redraws_ = 0;
+}
+
+QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, const QString& unit, int first, int last,
+                                    int index) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->legend()->setAlignment(Qt::AlignRight);
+    auto* time = new QValueAxis(chart);
+    // Seconds before the newest sample: the axis stands still while the lines scroll, so its
+    // labels are laid out once per window choice, not at every drawing.
+    time->setTitleText(QStringLiteral("seconds before the newest sample"));
+    time->setLabelFormat(QStringLiteral("%.0f"));
+    time->setRange(-recorder_.Window(), 0);
+    auto* value = new QValueAxis(chart);
+    if (!unit.isEmpty()) value->setTitleText(unit);
+    value->setLabelFormat(QStringLiteral("%.5g"));
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(value, Qt::AlignLeft);
+    for (int s = first; s <= last; ++s) {
+        auto* line = new QLineSeries(chart);
+        line->setName(QLatin1String(TelemetryRecorder::kSeriesNames[s]));
+        chart->addSeries(line);
+        line->attachAxis(time);
+        line->attachAxis(value);
+        lines_[s] = line;
+    }
+    auto* view = new QChartView(chart, this);
+    view->setObjectName(QLatin1String(name));
+    view->setAccessibleName(title + QStringLiteral(" plot"));
+    view->setRenderHint(QPainter::Antialiasing, false);
+    view->setMinimumHeight(120);
+    charts_[index] = chart;
+    timeAxes_[index] = time;
+    valueAxes_[index] = value;
+    return view;
+}
+
+bool TMonitorPage::OnScreen() const { return isVisible() && !window()->isMinimized(); }
+
+void TMonitorPage::Schedule() {
+    if (recorder_.Paused() || redrawTimer_.isActive() || !OnScreen()) return;
+    redrawTimer_.start();
+}
+
+void TMonitorPage::ShowEncoderReport(const TEncoderReport& report) {
+    recorder_.AddEncoderReport(report);
+    Schedule();
+}
+
+void TMonitorPage::ShowCalculatedData(const TCalculatedData& data) {
+    recorder_.AddCalculatedData(data);
+    Schedule();
+}
+
+void TMonitorPage::ShowFFBReport(const TFFBReport& report) {
+    recorder_.AddFFBReport(report);
+    Schedule();
+}
+
+void TMonitorPage::SetPaused(bool paused) {
+    if (btnMonitorPause->isChecked() != paused) btnMonitorPause->setChecked(paused);  // comes back here
+    if (recorder_.Paused() == paused) return;
+    recorder_.SetPaused(paused);
+    btnMonitorPause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    btnMonitorPause->setAccessibleName(btnMonitorPause->text());
+    if (paused) redrawTimer_.stop();
+}
+
+void TMonitorPage::SetWindowSeconds(int seconds) {
+    const auto it = std::find(kWindows.begin(), kWindows.end(), seconds);
+    if (it == kWindows.end()) return;
+    const int index = static_cast<int>(it - kWindows.begin());
+    if (comboMonitorWindow->currentIndex() != index) comboMonitorWindow->setCurrentIndex(index);  // comes back here
+    if (recorder_.Window() == seconds) return;
+    recorder_.SetWindow(seconds);
+    if (OnScreen()) Redraw();  // the user's choice shows at once, paused or not
+}
+
+int TMonitorPage::WindowSeconds() const { return static_cast<int>(recorder_.Window()); }
+
+void TMonitorPage::SetTheme(int active) {
+    if (active != 0 && active != 1) return;
+    for (QChart* chart : charts_) chart->setTheme(active == 0 ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+}
+
+void TMonitorPage::SetStale(bool stale) { lblStale->setVisible(stale); }
+
+void TMonitorPage::Redraw() {
+    redrawTimer_.stop();
+    const TelemetryBuffer& buffer = recorder_.Buffer();
+    drawnRevision_ = buffer.Revision();
+    ++redraws_;
+    const double window = recorder_.Window();
+    const double end = buffer.Empty() ? 0.0 : buffer.Time(buffer.Size() - 1);
+    const double from = end - window;
+    const int first[2] = {TelemetryRecorder::Angle, TelemetryRecorder::TotalForce};
+    const int last[2] = {TelemetryRecorder::Angle, TelemetryRecorder::EffectsForce};
+    for (int c = 0; c < 2; ++c) {
+        // Two points at most for each pixel column of the plot.
+        const int columns = std::max(50, static_cast<int>(charts_[c]->plotArea().width()));
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (int s = first[c]; s <= last[c]; ++s) {
+            DecimateSeries(buffer, s, from, end, columns, points_);
+            qpoints_.clear();
+            qpoints_.reserve(static_cast<qsizetype>(points_.size()));
+            for (const PlotPoint& p : points_) {
+                qpoints_.append(QPointF(p.time - end, p.value));
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
+            lines_[s]->replace(qpoints_);
+        }
+        if (timeAxes_[c]->min() != -window) timeAxes_[c]->setRange(-window, 0);
+        if (low > high) {
+            low = -1;
+            high = 1;
+        } else if (low == high) {
+            low -= 1;
+            high += 1;
+        }
+        // The value axis keeps its range while the lines fit in it and fill more than a quarter
+        // of it, so that its labels do not move at every drawing.
+        QValueAxis* axis = valueAxes_[c];
+        const bool fits = axis->min() <= low && high <= axis->max();
+        if (!fits || (high - low) * 4 < axis->max() - axis->min()) {
+            const double pad = (high - low) * 0.05;
+            axis->setRange(low - pad, high + pad);
+            axis->applyNiceNumbers();
+        }
+    }
+}
+
+void TMonitorPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (recorder_.Buffer().Revision() != drawnRevision_) Redraw();
+}
+
+void TMonitorPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    redrawTimer_.stop();
+}
+
+}  // namespace dravo

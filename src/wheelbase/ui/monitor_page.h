@@ -1,0 +1,99 @@
+#pragma once
+// The Monitor page: live plots of the wheel's angle and of the forces the device calculated
+// over the last seconds, with Pause, a choice of window and "Export CSV...". Reports can come a
+// thousand times a second: each one only adds a row to the recorder. The plots are drawn by a
+// single-shot timer that a new row starts while the page is on the screen and not paused, so
+// they are drawn at most about 30 times a second, and nothing ticks while no data comes or the
+// page is hidden.
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "wheelbase/records.h"
+#include "wheelbase/telemetry_recorder.h"
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+
+namespace dravo {
+
+class TMonitorPage : public QWidget {
+    Q_OBJECT
+public:
+    // The shortest time between two drawings (about 30 a second).
+    static constexpr int kRedrawMs = 33;
+    // The window choices, in seconds, and the one chosen at first.
+    static constexpr std::array<int, 4> kWindows{5, 10, 30, 60};
+    static constexpr int kDefaultWindowIndex = 1;
+
+    // No clock: the recorder's own (the time since the page was made).
+    explicit TMonitorPage(QWidget* parent = nullptr, TelemetryRecorder::Clock clock = {});
+
+    void ShowEncoderReport(const TEncoderReport& report);
+    void ShowCalculatedData(const TCalculatedData& data);
+    void ShowFFBReport(const TFFBReport& report);
+
+    // Pause freezes what the plots show and what is exported; the button shows the state.
+    void SetPaused(bool paused);
+    bool Paused() const { return recorder_.Paused(); }
+    // The window in seconds (one of kWindows).
+    void SetWindowSeconds(int seconds);
+    int WindowSeconds() const;
+    // The dark (0) or the light (1) look; other values change nothing.
+    void SetTheme(int active);
+    // While the wheel base is not connected a line says that the plots are not live.
+    void SetStale(bool stale);
+
+    // What is shown, as CSV (see TelemetryRecorder::Csv).
+    QByteArray Csv() const { return recorder_.Csv(); }
+    const TelemetryRecorder& Recorder() const { return recorder_; }
+
+    // Draws the plots from the recorder now. The time axis runs from -window to 0 seconds, 0 being
+    // the newest sample.
+    void Redraw();
+    int RedrawCount() const { return redraws_; }
+    const QTimer& RedrawTimer() const { return redrawTimer_; }
+    QLineSeries* Line(int series) const { return lines_[series]; }
+    QValueAxis* TimeAxis(int chart) const { return timeAxes_[chart]; }
+
+    QLabel* lblStale = nullptr;
+    QPushButton* btnMonitorPause = nullptr;
+    QComboBox* comboMonitorWindow = nullptr;
+    QPushButton* btnMonitorExport = nullptr;
+    QChartView* chartAngle = nullptr;
+    QChartView* chartForces = nullptr;
+
+signals:
+    void ExportClicked();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QChartView* MakeChart(const char* name, const QString& title, const QString& unit, int first, int last, int index);
+    // A new row came: the drawing is due within kRedrawMs when the plots can be seen.
+    void Schedule();
+    bool OnScreen() const;
+
+    TelemetryRecorder recorder_;
+    QTimer redrawTimer_;
+    uint64_t drawnRevision_ = 0;
+    int redraws_ = 0;
+    std::array<QLineSeries*, TelemetryRecorder::kSeriesCount> lines_{};
+    std::array<QChart*, 2> charts_{};
+    std::array<QValueAxis*, 2> timeAxes_{};
+    std::array<QValueAxis*, 2> valueAxes_{};
+    std::vector<PlotPoint> points_;  // reused for every series and drawing
+    QList<QPointF> qpoints_;
+};
+
+}  // namespace dravo

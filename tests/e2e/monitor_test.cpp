@@ -1,0 +1,89 @@
+// The Monitor page in the main window: opened from the menu, fed by the wheel base's telemetry
+// while it shows, and its CSV export through the file prompt.
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/app_menu.h"
+#include "e2e/fake_backend.h"
+#include "e2e/main_form_fixture.h"
+#include "wheelbase/ui/monitor_page.h"
+
+namespace dravo::test {
+namespace {
+
+constexpr auto kCmd = "wheel-cmd";
+
+class MonitorTest : public ConnectedWheelFixture {
+protected:
+    template <typename Record>
+    void Send(const Record& r) {
+        const auto bytes = r.encode();
+        fake->respond(QLatin1String(kCmd), Record::kDataType, 255,
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    }
+    TMonitorPage* Page() const { return form->MonitorPage(); }
+};
+
+TEST_F(MonitorTest, TheMenuShowsAndHidesThePageAndItTakesTheTelemetry) {
+    QTabWidget* pages = form->PageControl();
+    EXPECT_EQ(pages->indexOf(Page()), -1);
+    form->Menu()->mMenuWindowMonitor->trigger();
+    ASSERT_NE(pages->indexOf(Page()), -1);
+    EXPECT_EQ(pages->currentWidget(), Page());
+    EXPECT_EQ(form->ActivePageTag(), PageTag::Monitor);
+    EXPECT_TRUE(form->Menu()->mMenuWindowMonitor->isChecked());
+
+    TEncoderReport e;
+    e.CurrentPos = 2000;
+    e.CPR = 4000;
+    Send(e);
+    TCalculatedData d;
+    d.totalForce = 12.5f;
+    Send(d);
+    TFFBReport f;
+    f.totalForce = -3.25f;
+    Send(f);
+    ASSERT_EQ(Page()->Recorder().Buffer().Size(), 3u);
+    const auto& b = Page()->Recorder().Buffer();
+    EXPECT_EQ(b.Value(2, TelemetryRecorder::Angle), 180.0f);
+    EXPECT_EQ(b.Value(2, TelemetryRecorder::TotalForce), 12.5f);
+    EXPECT_EQ(b.Value(2, TelemetryRecorder::EffectsForce), -3.25f);
+    ASSERT_TRUE(PumpUntil([this] { return !Page()->RedrawTimer().isActive() && Page()->RedrawCount() > 0; }));
+
+    form->Menu()->mMenuWindowMonitor->trigger();
+    EXPECT_EQ(pages->indexOf(Page()), -1);
+    EXPECT_FALSE(Page()->isVisible());
+    EXPECT_FALSE(form->Menu()->mMenuWindowMonitor->isChecked());
+}
+
+TEST_F(MonitorTest, ExportWritesWhatIsShownToTheChosenFile) {
+    form->mMenuWindowMonitorClick();
+    TCalculatedData d;
+    d.totalForce = 1.5f;
+    Send(d);
+    d.totalForce = 2.5f;
+    Send(d);
+    const QString path = dir.filePath(QStringLiteral("plots.csv"));
+    prompts.files << path;
+    Page()->btnMonitorExport->click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);  // header, two rows, the empty piece after the last newline
+    EXPECT_EQ(lines[0], QByteArray("Time (s),Wheel Angle (deg),Total Force,Stop Force,User Force,Effects Force"));
+    EXPECT_TRUE(lines[1].endsWith(",,1.5,0,0,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(",,2.5,0,0,")) << lines[2].toStdString();
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Plots exported to")));
+
+    // Cancelled: nothing written, nothing said. A folder that does not exist: the box says why.
+    Page()->btnMonitorExport->click();
+    prompts.files << dir.filePath(QStringLiteral("missing/plots.csv"));
+    prompts.asked.clear();
+    Page()->btnMonitorExport->click();
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[1].startsWith(QStringLiteral("Export CSV|The plots could not be written to")));
+}
+
+}  // namespace
+}  // namespace dravo::test
