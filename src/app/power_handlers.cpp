@@ -78,7 +78,9 @@ void TMainForm::WMENDSESSION() {
     FormCloseQuery();
     close();  // the shutdown steps: timers stop, the active profile is stored
     if (options_.terminate) options_.terminate();
-    else QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // exit(), not quit(): quit() asks every window to close first and gives up when one keeps
+    // itself open (the log window hides instead), which left the program running after SIGTERM.
+    else QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TMainForm::WatchSystemEvents() {

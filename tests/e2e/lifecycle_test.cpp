@@ -340,5 +340,27 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEndsAtOnce) {
     if (!first.waitForFinished(10000)) first.kill();
 }
 
+// SIGTERM (a logout, `systemctl stop`, `timeout`) ends the real program the normal way.
+TEST(Termination, SigtermEndsTheRunningProgram) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate"), QStringLiteral("--no-update-check")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString socket = runtime.path() + QStringLiteral("/DravoWheelConfig.sock");
+    ASSERT_TRUE(MainFormFixture::PumpUntil([&] { return QFile::exists(socket); }, 30000)) << "the program never listened";
+    MainFormFixture::PumpUntil([] { return false; }, 500);  // settled in its event loop
+    app.terminate();
+    const bool ended = app.waitForFinished(20000);
+    if (!ended) app.kill();
+    ASSERT_TRUE(ended) << "still running after SIGTERM";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace dravo::test
