@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of the Base, Hardware, Debug and Shifter pages in both skins, on the simulated devices, taken
-# on a virtual X display: docs/screenshots/<page>-<skin>.png.
+# Pictures of the Base, Hardware, Debug, Monitor and Shifter pages in both skins and of the connection
+# check, on the simulated devices, taken on a virtual X display: docs/screenshots/<page>-<skin>.png
+# and docs/screenshots/connection-check.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-docs/screenshots}"

@@ -1,7 +1,8 @@
 // dravo-screenshots: pictures of the wheel base and shifter pages for the documentation. Runs the main
 // window on the simulated devices (in a temporary settings and logs folder, so the user's own
 // settings are never touched), shows each page in each skin while the simulated wheel moves,
-// and saves the window's picture as <folder>/<page>-<skin>.png.
+// and saves the window's picture as <folder>/<page>-<skin>.png, then the connection check's window
+// as <folder>/connection-check.png.
 //
 //   dravo-screenshots [folder]   (default docs/screenshots; run it on a display, e.g. Xvfb)
 #include <QApplication>
@@ -96,7 +97,9 @@ int main(int argc, char* argv[]) {
                 shifter->SetReportEntry(1);
                 form.comboDebugStatChange(1);
             }
-            Pump(1500);  // the page reads its values; the wheel and the telemetry move
+            // The page reads its values; the wheel and the telemetry move. The Monitor page shows
+            // a whole window of plots drawn while it is on screen.
+            Pump(page.widget == form.MonitorPage() ? 10500 : 1500);
             const QString path = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(page.name), QLatin1String(skins[skin]));
             if (!form.grab().save(path)) {
                 std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
