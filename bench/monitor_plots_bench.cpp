@@ -14,17 +14,15 @@
 //   redraws/s   drawings of the plots per second of real time
 //   cpu share   CPU seconds per second of stream (0.05 is 5 % of one core)
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "bench_hooks.h"
+#include "pacer.h"
 #include "wheelbase/ui/monitor_page.h"
 
 namespace dravo::bench {
@@ -77,18 +75,14 @@ void BM_MonitorPlots(benchmark::State& state, int windowSeconds) {
     QCoreApplication::processEvents();
 
     const int redrawsBefore = page->RedrawCount();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 due = 0;
+    Pacer pacer(1000000);  // one record per millisecond
     for (auto _ : state) {
-        due += 1000000;  // one record per millisecond
-        const qint64 wait = due - clock.nsecsElapsed();
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        pacer.Wait();
         now = seq * 0.001;
         Feed(*page, seq++);
         QCoreApplication::processEvents();  // the redraw timer and the repaints that are due
     }
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double seconds = static_cast<double>(pacer.Elapsed()) / 1e9;
     const int redraws = page->RedrawCount() - redrawsBefore;
     if (page->Recorder().Buffer().Size() < static_cast<size_t>(windowSeconds) * 990)
         state.SkipWithError("the plots did not hold a full window");

@@ -27,15 +27,12 @@
 //               5ms/s is 0.5 %)
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -44,6 +41,7 @@
 
 #include "app/main_form.h"
 #include "bench_hooks.h"
+#include "pacer.h"
 #include "report_bytes.h"
 #include "device/hid/hid_backend.h"
 #include "device/protocol.h"
@@ -333,13 +331,9 @@ void BM_JoystickStreamAnimated(benchmark::State& state) {
     const int drawsBefore = page->DstImg->DrawCount();
     size_t next = 0;
     int angleChanges = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 due = 0;
+    Pacer pacer(1000000);  // one report per millisecond
     for (auto _ : state) {
-        due += 1000000;  // one report per millisecond
-        const qint64 wait = due - clock.nsecsElapsed();
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        pacer.Wait();
         const int before = page->WheelAngle();
         backend.Feed(ring[next].reportId, ring[next].data);
         if (page->WheelAngle() != before) ++angleChanges;

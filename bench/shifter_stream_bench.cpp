@@ -31,8 +31,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "app/main_form.h"
@@ -40,6 +38,7 @@
 #include "device/protocol.h"
 #include "shifter_model.h"
 #include "bench_hooks.h"
+#include "pacer.h"
 #include "report_bytes.h"
 #include "device/shifter_link.h"
 #include "shifter/ui/shifter_grid.h"
@@ -151,14 +150,10 @@ void BM_ShifterStreamDirect(benchmark::State& state) {
         state.SkipWithError("the shifter was not chosen or the grid does not show its cursor");
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    qint64 due = 0;
+    Pacer pacer(500000);  // 2,000 reports a second
     size_t next = 0;
     for (auto _ : state) {
-        due += 500000;  // 2,000 reports a second
-        const qint64 wait = due - clock.nsecsElapsed();
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        pacer.Wait();
         backend.Feed(ring[next].reportId, ring[next].data);
         QCoreApplication::processEvents();  // the timers and repaints that are due
         if (++next == ring.size()) next = 0;
