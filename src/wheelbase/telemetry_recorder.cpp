@@ -18,6 +18,11 @@ TelemetryRecorder::TelemetryRecorder(Clock clock, double windowSeconds)
     }
 }
 
+void TelemetryRecorder::Clear() {
+    buffer_.Clear();
+    latest_.fill(std::numeric_limits<float>::quiet_NaN());
+}
+
 void TelemetryRecorder::Add() { buffer_.Append(clock_(), latest_); }
 
 void TelemetryRecorder::AddEncoderReport(const TEncoderReport& report) {

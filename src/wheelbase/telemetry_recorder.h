@@ -39,7 +39,8 @@ public:
     bool Paused() const { return paused_; }
     void SetWindow(double seconds) { buffer_.SetWindow(seconds); }
     double Window() const { return buffer_.Window(); }
-    void Clear() { buffer_.Clear(); }
+    // Drops every row and forgets the last values: the next row knows only what its report says.
+    void Clear();
 
     const TelemetryBuffer& Buffer() const { return buffer_; }
 

@@ -1,8 +1,11 @@
 // The Monitor page in the main window: opened from the menu, fed by the wheel base's telemetry
 // while it shows, and its CSV export through the file prompt.
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QLineSeries>
+#include <cmath>
 
 #include "app/app_menu.h"
 #include "e2e/fake_backend.h"
@@ -83,6 +86,41 @@ TEST_F(MonitorTest, ExportWritesWhatIsShownToTheChosenFile) {
     Page()->btnMonitorExport->click();
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].startsWith(QStringLiteral("Export CSV|The plots could not be written to")));
+}
+
+// An unplug keeps what was shown (it can still be exported); the wheel base coming back starts
+// the plots again, so no line joins the rows before the unplug to those after it, and no value
+// of before is carried into the new rows.
+TEST_F(MonitorTest, TheWheelBaseComingBackStartsThePlotsAgain) {
+    form->mMenuWindowMonitorClick();
+    TEncoderReport e;
+    e.CurrentPos = 1000;
+    e.CPR = 4000;
+    Send(e);
+    TCalculatedData d;
+    d.totalForce = 7.0f;
+    Send(d);
+    ASSERT_EQ(Page()->Recorder().Buffer().Size(), 2u);
+
+    fake->unplug(QLatin1String(kCmd));
+    Pump();
+    ASSERT_FALSE(form->WheelBase().Connected());
+    EXPECT_TRUE(Page()->lblStale->isVisibleTo(Page()));
+    EXPECT_EQ(Page()->Recorder().Buffer().Size(), 2u);
+    EXPECT_EQ(Page()->Csv().count('\n'), 3);
+
+    fake->plug(FakeBackend::WheelCommand());
+    Pump();
+    ASSERT_TRUE(form->WheelBase().Connected());
+    EXPECT_FALSE(Page()->lblStale->isVisibleTo(Page()));
+    EXPECT_TRUE(Page()->Recorder().Buffer().Empty());
+    EXPECT_EQ(Page()->Line(TelemetryRecorder::Angle)->count(), 0);
+    d.totalForce = 3.0f;
+    Send(d);
+    const auto& b = Page()->Recorder().Buffer();
+    ASSERT_EQ(b.Size(), 1u);
+    EXPECT_TRUE(std::isnan(b.Value(0, TelemetryRecorder::Angle)));
+    EXPECT_EQ(b.Value(0, TelemetryRecorder::TotalForce), 3.0f);
 }
 
 }  // namespace

@@ -17,7 +17,12 @@ void TMainForm::ConnectMonitor() {
     connect(link, &WheelBaseLink::EncoderReportReceived, TabMonitor, &TMonitorPage::ShowEncoderReport);
     connect(link, &WheelBaseLink::CalculatedDataReceived, TabMonitor, &TMonitorPage::ShowCalculatedData);
     connect(link, &WheelBaseLink::FFBReportReceived, TabMonitor, &TMonitorPage::ShowFFBReport);
-    connect(link, &WheelBaseLink::ConnectionChanged, TabMonitor, [this](bool connected) { TabMonitor->SetStale(!connected); });
+    // What came before an unplug stays on the plots (and can be exported) until the wheel base is
+    // back; then the plots start again, so that no line is drawn across the time it was away.
+    connect(link, &WheelBaseLink::ConnectionChanged, TabMonitor, [this](bool connected) {
+        if (connected) TabMonitor->Clear();
+        TabMonitor->SetStale(!connected);
+    });
     TabMonitor->SetStale(!link->Connected());
     connect(TabMonitor, &TMonitorPage::ExportClicked, this, &TMainForm::btnMonitorExportClick);
 }

@@ -149,6 +149,11 @@ void TMonitorPage::SetTheme(int active) {
 
 void TMonitorPage::SetStale(bool stale) { lblStale->setVisible(stale); }
 
+void TMonitorPage::Clear() {
+    recorder_.Clear();
+    if (OnScreen()) Redraw();
+}
+
 void TMonitorPage::Redraw() {
     redrawTimer_.stop();
     const TelemetryBuffer& buffer = recorder_.Buffer();

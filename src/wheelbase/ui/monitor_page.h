@@ -51,6 +51,8 @@ public:
     void SetTheme(int active);
     // While the wheel base is not connected a line says that the plots are not live.
     void SetStale(bool stale);
+    // Empties the plots (and what is exported).
+    void Clear();
 
     // What is shown, as CSV (see TelemetryRecorder::Csv).
     QByteArray Csv() const { return recorder_.Csv(); }
