@@ -8,12 +8,17 @@
 //
 //   MonitorPlots/Window10s   the default 10 s window (10,000 rows shown)
 //   MonitorPlots/Window60s   the longest window (60,000 rows shown)
+//   MonitorPlots/Hidden10s   the same stream with the page hidden: the cost of the rows, the
+//                            event loop and the pacing alone, without a drawing
 //
 // Time is the CPU time of the user-interface thread; one iteration is one record, so the
 // share of one core that the stream costs is the CPU time per record times 1,000. Counters:
 //   redraws/s   drawings of the plots per second of real time
+//   points      the points the charts hold after the last drawing
 //   cpu share   CPU seconds per second of stream (0.05 is 5 % of one core)
 #include <QCoreApplication>
+#include <QChartView>
+#include <QLineSeries>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -59,12 +64,26 @@ void Feed(TMonitorPage& page, int seq) {
     }
 }
 
-void BM_MonitorPlots(benchmark::State& state, int windowSeconds) {
-    double now = 0;  // the page's clock: the stream's own time, one millisecond a record
+// The page as the main window shows it, in the dark look the program starts with, on the clock
+// `now`.
+std::unique_ptr<TMonitorPage> MakePage(double& now) {
     auto page = std::make_unique<TMonitorPage>(nullptr, [&now] { return now; });
-    page->SetWindowSeconds(windowSeconds);
+    page->SetTheme(0);
     page->resize(1060, 500);
     page->show();
+    return page;
+}
+
+int Points(const TMonitorPage& page) {
+    int points = 0;
+    for (int s = 0; s < TelemetryRecorder::kSeriesCount; ++s) points += static_cast<int>(page.Line(s)->count());
+    return points;
+}
+
+void BM_MonitorPlots(benchmark::State& state, int windowSeconds, bool shown) {
+    double now = 0;  // the page's clock: the stream's own time, one millisecond a record
+    auto page = MakePage(now);
+    page->SetWindowSeconds(windowSeconds);
     QCoreApplication::processEvents();
     int seq = 0;
     for (; seq < windowSeconds * 1000; ++seq) {  // a full window before the timing
@@ -72,6 +91,7 @@ void BM_MonitorPlots(benchmark::State& state, int windowSeconds) {
         Feed(*page, seq);
     }
     page->Redraw();
+    if (!shown) page->hide();
     QCoreApplication::processEvents();
 
     const int redrawsBefore = page->RedrawCount();
@@ -84,6 +104,7 @@ void BM_MonitorPlots(benchmark::State& state, int windowSeconds) {
     }
     const double seconds = static_cast<double>(pacer.Elapsed()) / 1e9;
     const int redraws = page->RedrawCount() - redrawsBefore;
+    const int points = Points(*page);
     if (page->Recorder().Buffer().Size() < static_cast<size_t>(windowSeconds) * 990)
         state.SkipWithError("the plots did not hold a full window");
     page.reset();
@@ -91,30 +112,85 @@ void BM_MonitorPlots(benchmark::State& state, int windowSeconds) {
 
     state.SetItemsProcessed(state.iterations());
     state.counters["redraws/s"] = seconds > 0 ? redraws / seconds : 0;
+    state.counters["points"] = points;
 }
 
-std::string Name(int windowSeconds) { return "MonitorPlots/Window" + std::to_string(windowSeconds) + "s"; }
+// One drawing alone, without the stream's pacing, after 33 more records (a drawing's worth at
+// 1 kHz): Drawing is the decimation and the chart's geometry, DrawingAndRepaint adds the repaint
+// it causes; Repaint repaints both charts whole without a new drawing.
+enum class Part { Drawing, DrawingAndRepaint, Repaint };
+
+void BM_MonitorPlotsPart(benchmark::State& state, Part part) {
+    double now = 0;
+    auto page = MakePage(now);
+    QCoreApplication::processEvents();
+    int seq = 0;
+    for (; seq < 10000; ++seq) {
+        now = seq * 0.001;
+        Feed(*page, seq);
+    }
+    page->Redraw();
+    QCoreApplication::processEvents();
+    const QList<QChartView*> views = page->findChildren<QChartView*>();
+    for (auto _ : state) {
+        for (int i = 0; i < 33; ++i, ++seq) {
+            now = seq * 0.001;
+            Feed(*page, seq);
+        }
+        if (part == Part::Repaint) {
+            for (QChartView* v : views) v->viewport()->repaint();
+            continue;
+        }
+        page->Redraw();
+        if (part == Part::DrawingAndRepaint) QCoreApplication::processEvents();
+    }
+    state.counters["points"] = Points(*page);
+}
+
+struct Stream {
+    const char* name;
+    int windowSeconds;
+    bool shown;
+};
+constexpr Stream kStreams[] = {
+    {"MonitorPlots/Window10s", 10, true},
+    {"MonitorPlots/Window60s", 60, true},
+    {"MonitorPlots/Hidden10s", 10, false},  // the stream alone: rows, event loop, pacing
+};
 
 int RegisterAll() {
-    for (int w : {10, 60})
-        benchmark::RegisterBenchmark(Name(w).c_str(), BM_MonitorPlots, w)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+    for (const Stream& s : kStreams)
+        benchmark::RegisterBenchmark(s.name, BM_MonitorPlots, s.windowSeconds, s.shown)
+            ->Iterations(4000)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("MonitorPlots/Drawing", BM_MonitorPlotsPart, Part::Drawing)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("MonitorPlots/DrawingAndRepaint", BM_MonitorPlotsPart, Part::DrawingAndRepaint)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("MonitorPlots/Repaint", BM_MonitorPlotsPart, Part::Repaint)
+        ->Unit(benchmark::kMicrosecond);
     return 0;
 }
 
 void PrintSummary(const Runs& runs) {
     std::printf("Live plots, 1 kHz telemetry on the Monitor page (row, redraw timer, decimation, chart, repaint):\n");
-    for (int w : {10, 60}) {
-        const std::string name = Name(w) + "/iterations:4000";
-        const auto* run = FindRun(runs, name);
+    for (const Stream& s : kStreams) {
+        const auto* run = FindRun(runs, std::string(s.name) + "/iterations:4000");
         if (!run) {
-            std::printf("  %-28s not run\n", Name(w).c_str());
+            std::printf("  %-26s not run\n", s.name);
             continue;
         }
         const double us = 1e6 * run->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run->time_unit);
-        const auto it = run->counters.find("redraws/s");
-        const double redraws = it == run->counters.end() ? 0.0 : static_cast<double>(it->second);
-        std::printf("  %-28s %.2f us per record, %.1f redraws/s: %.2f %% of one core (goal: under 5 %%)\n",
-                    Name(w).c_str(), us, redraws, us / 10.0);
+        const auto counter = [&](const char* key) {
+            const auto it = run->counters.find(key);
+            return it == run->counters.end() ? 0.0 : static_cast<double>(it->second);
+        };
+        if (s.shown)
+            std::printf("  %-26s %.2f us per record, %.1f redraws/s of %.0f points: %.2f %% of one core (goal: under 5 %%)\n",
+                        s.name, us, counter("redraws/s"), counter("points"), us / 10.0);
+        else
+            std::printf("  %-26s %.2f us per record, page hidden, no drawing: %.2f %% of one core\n", s.name, us,
+                        us / 10.0);
     }
 }
 

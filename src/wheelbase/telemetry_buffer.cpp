@@ -19,6 +19,7 @@ void TelemetryBuffer::Clear() {
     head_ = 0;
     count_ = 0;
     ++revision_;
+    ++generation_;
 }
 
 void TelemetryBuffer::Grow() {
@@ -88,53 +89,189 @@ size_t TelemetryBuffer::UpperBound(double time) const {
     return lo;
 }
 
+namespace {
+
+// The lowest and the highest value of one column's rows, in the order they came.
+class ColumnFold {
+public:
+    void Add(double time, float v) {
+        if (std::isnan(v)) return;
+        const PlotPoint p{time, static_cast<double>(v)};
+        if (!any_) {
+            lowest_ = highest_ = p;
+            one_ = any_ = true;
+        } else if (p.value < lowest_.value) {
+            lowest_ = p;
+            one_ = lowestFirst_ = false;
+        } else if (p.value > highest_.value) {
+            highest_ = p;
+            one_ = false;
+            lowestFirst_ = true;
+        }
+    }
+    SeriesDecimator::Column Take(int64_t index) {
+        SeriesDecimator::Column c;
+        c.index = index;
+        if (any_) {
+            c.points[0] = one_ || lowestFirst_ ? lowest_ : highest_;
+            c.count = 1;
+            if (!one_) c.points[c.count++] = lowestFirst_ ? highest_ : lowest_;
+        }
+        any_ = false;
+        return c;
+    }
+
+private:
+    PlotPoint lowest_{}, highest_{};
+    bool any_ = false, one_ = false, lowestFirst_ = true;
+};
+
+int64_t ColumnOf(double time, double width) { return static_cast<int64_t>(std::floor(time / width)); }
+
+// Folds the rows [first, end) into columns `width` seconds wide and hands each column with
+// rows to `done`, in order.
+template <typename Done>
+void FoldColumns(const TelemetryBuffer& buffer, int series, size_t first, size_t end, double width, Done&& done) {
+    ColumnFold fold;
+    bool open = false;
+    int64_t column = 0;
+    buffer.ForEachRow(first, end, [&](double time, const float* row) {
+        const int64_t c = ColumnOf(time, width);
+        if (!open || c != column) {
+            if (open) done(fold.Take(column));
+            column = c;
+            open = true;
+        }
+        fold.Add(time, row[series]);
+    });
+    if (open) done(fold.Take(column));
+}
+
+void Put(const SeriesDecimator::Column& c, double from, std::vector<PlotPoint>& out) {
+    for (int i = 0; i < c.count; ++i)
+        if (c.points[i].time >= from) out.push_back(c.points[i]);
+}
+
+bool FewRows(const TelemetryBuffer& buffer, int series, size_t first, size_t end, int columns,
+             std::vector<PlotPoint>& out) {
+    if (end - first > 2 * static_cast<size_t>(columns)) return false;
+    buffer.ForEachRow(first, end, [&](double time, const float* row) {
+        if (!std::isnan(row[series])) out.push_back({time, static_cast<double>(row[series])});
+    });
+    return true;
+}
+
+}  // namespace
+
 void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, double to, int columns,
                     std::vector<PlotPoint>& out) {
     out.clear();
     if (series < 0 || series >= buffer.Series() || !(to > from)) return;
+    columns = std::max(1, columns);
     const size_t first = buffer.LowerBound(from);
     const size_t end = std::max(first, buffer.UpperBound(to));
-    const auto put = [&](size_t i) {
-        const float v = buffer.Value(i, series);
-        if (!std::isnan(v)) out.push_back({buffer.Time(i), static_cast<double>(v)});
-    };
+    if (FewRows(buffer, series, first, end, columns, out)) return;
+    FoldColumns(buffer, series, first, end, (to - from) / columns,
+                [&](const SeriesDecimator::Column& c) { Put(c, from, out); });
+}
+
+void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, double to, int columns,
+                               std::vector<PlotPoint>& out) {
+    out.clear();
+    if (series_ < 0 || series_ >= buffer.Series() || !(to > from)) return;
     columns = std::max(1, columns);
-    if (end - first <= 2 * static_cast<size_t>(columns)) {
-        for (size_t i = first; i < end; ++i) put(i);
-        return;
+    const size_t first = buffer.LowerBound(from);
+    const size_t end = std::max(first, buffer.UpperBound(to));
+    double width = (to - from) / columns;
+    // end - window - end is not always the window to the last bit: a width that differs by
+    // rounding alone is the same width, and the columns stay.
+    if (valid_ && std::abs(width - width_) <= width_ * 1e-9) width = width_;
+    if (!valid_ || width != width_ || generation_ != buffer.Generation()) {
+        done_.clear();
+        width_ = width;
+        generation_ = buffer.Generation();
+        next_ = ColumnOf(from, width);
+        valid_ = true;
     }
-    const double width = (to - from) / columns;
-    int column = -1;
-    size_t lowest = 0, highest = 0;
-    bool any = false;
-    const auto flush = [&] {
-        if (!any) return;
-        if (lowest == highest) {
-            put(lowest);
-        } else {
-            put(std::min(lowest, highest));
-            put(std::max(lowest, highest));
-        }
-        any = false;
+    if (FewRows(buffer, series_, first, end, columns, out)) return;
+
+    const int64_t firstColumn = ColumnOf(from, width);
+    const int64_t openColumn = ColumnOf(to, width);  // may get more rows
+    while (!done_.empty() && done_.front().index < firstColumn) done_.pop_front();
+    if (!done_.empty() && done_.back().index >= next_) next_ = done_.back().index + 1;  // never folds a column twice
+    next_ = std::max(next_, firstColumn);
+
+    // The first row of column next_ and the first of the open column: a row's column is what
+    // ColumnOf says, so the binary search's answer is moved over rows on the edge.
+    const auto firstRowOf = [&](int64_t column, size_t lowest) {
+        size_t i = std::max(lowest, buffer.LowerBound(static_cast<double>(column) * width));
+        while (i > lowest && ColumnOf(buffer.Time(i - 1), width) >= column) --i;
+        while (i < end && ColumnOf(buffer.Time(i), width) < column) ++i;
+        return i;
     };
-    for (size_t i = first; i < end; ++i) {
-        const int c = std::min(columns - 1, static_cast<int>((buffer.Time(i) - from) / width));
-        if (c != column) {
-            flush();
-            column = c;
+    const size_t foldFrom = firstRowOf(next_, first);
+    const size_t openFrom = std::max(foldFrom, firstRowOf(openColumn, first));
+    FoldColumns(buffer, series_, foldFrom, openFrom, width, [&](const Column& c) { done_.push_back(c); });
+    next_ = std::max(next_, openColumn);
+
+    for (const Column& c : done_) Put(c, from, out);
+    FoldColumns(buffer, series_, openFrom, end, width, [&](const Column& c) { Put(c, from, out); });
+}
+
+void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int columns, double low, double high,
+                  int rows, double tolerance) {
+    if (points.size() < 3 || !(to > from) || !(high > low) || columns < 1 || rows < 1) return;
+    const double xScale = columns / (to - from);
+    const double yScale = rows / (high - low);
+    constexpr double kOpen = std::numeric_limits<double>::infinity();
+    // A segment runs from the anchor (the last point kept) to the latest point looked at. The
+    // points it passes over narrow the slopes [lowest, highest] that a segment from the anchor
+    // may have and still pass within the tolerance of each of them. A point whose slope from the
+    // anchor lies outside them cannot end the segment: the point before it is kept instead and
+    // becomes the next anchor. Points are moved down in place: `kept` never passes `i`.
+    size_t kept = 1;
+    double ax = (points[0].time - from) * xScale;
+    double ay = (points[0].value - low) * yScale;
+    double lowest = -kOpen, highest = kOpen;
+    bool open = false;  // a point lies beyond the anchor, not kept yet
+    PlotPoint last = points[0];
+    double lx = ax, ly = ay;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const PlotPoint p = points[i];
+        const double px = (p.time - from) * xScale;
+        const double py = (p.value - low) * yScale;
+        if (open) {
+            const double dx = px - ax;
+            const bool ends = dx > 0 && (py - ay) / dx >= lowest && (py - ay) / dx <= highest;
+            if (!ends) {  // the last point ends the segment and anchors the next
+                points[kept++] = last;
+                ax = lx;
+                ay = ly;
+                lowest = -kOpen;
+                highest = kOpen;
+                open = false;
+            }
         }
-        const float v = buffer.Value(i, series);
-        if (std::isnan(v)) continue;
-        if (!any) {
-            lowest = highest = i;
-            any = true;
-        } else if (v < buffer.Value(lowest, series)) {
-            lowest = i;
-        } else if (v > buffer.Value(highest, series)) {
-            highest = i;
+        const double dx = px - ax;
+        if (dx > 0) {
+            lowest = std::max(lowest, (py - tolerance - ay) / dx);
+            highest = std::min(highest, (py + tolerance - ay) / dx);
+            open = true;
+        } else {
+            // Straight above or below the anchor (or before it): kept, and the next anchor.
+            points[kept++] = p;
+            ax = px;
+            ay = py;
+            lowest = -kOpen;
+            highest = kOpen;
+            open = false;
         }
+        last = p;
+        lx = px;
+        ly = py;
     }
-    flush();
+    if (open) points[kept++] = last;
+    points.resize(kept);
 }
 
 }  // namespace dravo

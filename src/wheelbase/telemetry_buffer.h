@@ -2,8 +2,10 @@
 // The samples behind the live plots: a ring of rows (a time in seconds and one value per
 // series) that keeps only the last `window` seconds, counted back from the newest row. Plain
 // data, no Qt: the Monitor page draws from it and exports it, tests drive it directly.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -37,6 +39,22 @@ public:
     size_t UpperBound(double time) const;
     // Changes with every row added or dropped.
     uint64_t Revision() const { return revision_; }
+    // Changes when every row is dropped at once (Clear).
+    uint64_t Generation() const { return generation_; }
+    // Calls f(time, values) for the rows [first, end) in order, values pointing at the row's
+    // Series() values: the fast way through many rows.
+    template <typename F>
+    void ForEachRow(size_t first, size_t end, F&& f) const {
+        end = std::min(end, count_);
+        for (size_t i = first; i < end;) {
+            const size_t slot = Slot(i);
+            const size_t run = std::min(end - i, capacity_ - slot);  // rows before the ring wraps
+            const double* t = times_.data() + slot;
+            const float* v = values_.data() + slot * static_cast<size_t>(series_);
+            for (size_t k = 0; k < run; ++k, v += series_) f(t[k], v);
+            i += run;
+        }
+    }
 
 private:
     size_t Slot(size_t i) const {
@@ -53,6 +71,7 @@ private:
     size_t head_ = 0;
     size_t count_ = 0;
     uint64_t revision_ = 0;
+    uint64_t generation_ = 0;
     std::vector<double> times_;
     std::vector<float> values_;
 };
@@ -65,8 +84,45 @@ struct PlotPoint {
 
 // The points to draw of one series over [from, to] on a plot `columns` wide: every row when
 // they are few, else the lowest and the highest value of each column in the order they came,
-// so that peaks survive. Rows whose value is not known (NaN) are left out. `out` is reused.
+// so that peaks survive. Columns are (to - from) / columns seconds wide and lie on whole
+// multiples of that width, so that a column keeps its rows while the plot scrolls. Rows whose
+// value is not known (NaN) are left out. `out` is reused.
 void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, double to, int columns,
                     std::vector<PlotPoint>& out);
+
+// DecimateSeries for a plot drawn again and again as rows come. A column once complete never
+// changes, so it is kept: a drawing reads only the rows that came since the drawing before and
+// those of the last, open column, however long the window. The points are DecimateSeries'
+// except in the first column, which may have lost rows older than `from` since it was folded
+// (its points before `from` are left out).
+class SeriesDecimator {
+public:
+    explicit SeriesDecimator(int series) : series_(series) {}
+    void Decimate(const TelemetryBuffer& buffer, double from, double to, int columns, std::vector<PlotPoint>& out);
+    // The complete columns kept from the drawings before.
+    size_t KeptColumns() const { return done_.size(); }
+
+    struct Column {
+        int64_t index = 0;
+        PlotPoint points[2]{};
+        uint8_t count = 0;
+    };
+
+private:
+    int series_;
+    double width_ = 0;
+    uint64_t generation_ = 0;
+    bool valid_ = false;
+    int64_t next_ = 0;  // the first column not yet complete
+    std::deque<Column> done_;
+};
+
+// Drops the points of a line that a plot `columns` by `rows` pixels, time [from, to] and value
+// [low, high], would draw no differently without them: the line through the points kept passes
+// within `tolerance` pixels (up or down) of every point dropped. The first and the last point
+// are kept, and so is every turn, peak and step larger than the tolerance. One pass, in the
+// order of the points (times must not go back). Nothing is dropped when a range is empty.
+void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int columns, double low, double high,
+                  int rows, double tolerance = 0.25);
 
 }  // namespace dravo

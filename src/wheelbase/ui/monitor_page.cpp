@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPen>
 #include <QPushButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ TMonitorPage::TMonitorPage(QWidget* parent, TelemetryRecorder::Clock clock)
         if (index >= 0 && index < static_cast<int>(kWindows.size())) SetWindowSeconds(kWindows[index]);
     });
     connect(btnMonitorExport, &QPushButton::clicked, this, &TMonitorPage::ExportClicked);
+    ThinLines();
     Redraw();  // the empty plots with their axes
     redraws_ = 0;
 }
@@ -145,6 +147,16 @@ int TMonitorPage::WindowSeconds() const { return static_cast<int>(recorder_.Wind
 void TMonitorPage::SetTheme(int active) {
     if (active != 0 && active != 1) return;
     for (QChart* chart : charts_) chart->setTheme(active == 0 ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    ThinLines();
+}
+
+void TMonitorPage::ThinLines() {
+    // One-pixel lines: a theme's wider pens are stroked point by point, many times slower.
+    for (QLineSeries* line : lines_) {
+        QPen pen = line->pen();
+        pen.setWidth(0);  // cosmetic: one pixel whatever the scale
+        line->setPen(pen);
+    }
 }
 
 void TMonitorPage::SetStale(bool stale) { lblStale->setVisible(stale); }
@@ -166,19 +178,16 @@ void TMonitorPage::Redraw() {
     const int last[2] = {TelemetryRecorder::Angle, TelemetryRecorder::EffectsForce};
     for (int c = 0; c < 2; ++c) {
         // Two points at most for each pixel column of the plot.
-        const int columns = std::max(50, static_cast<int>(charts_[c]->plotArea().width()));
+        const QRectF area = charts_[c]->plotArea();
+        const int columns = std::max(50, static_cast<int>(area.width()));
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
         for (int s = first[c]; s <= last[c]; ++s) {
-            DecimateSeries(buffer, s, from, end, columns, points_);
-            qpoints_.clear();
-            qpoints_.reserve(static_cast<qsizetype>(points_.size()));
-            for (const PlotPoint& p : points_) {
-                qpoints_.append(QPointF(p.time - end, p.value));
+            decimators_[s].Decimate(buffer, from, end, columns, points_[s]);
+            for (const PlotPoint& p : points_[s]) {
                 low = std::min(low, p.value);
                 high = std::max(high, p.value);
             }
-            lines_[s]->replace(qpoints_);
         }
         if (timeAxes_[c]->min() != -window) timeAxes_[c]->setRange(-window, 0);
         if (low > high) {
@@ -196,6 +205,16 @@ void TMonitorPage::Redraw() {
             const double pad = (high - low) * 0.05;
             axis->setRange(low - pad, high + pad);
             axis->applyNiceNumbers();
+        }
+        const int rows = std::max(50, static_cast<int>(area.height()));
+        for (int s = first[c]; s <= last[c]; ++s) {
+            // The chart's time grows with its points: those the line would be drawn no
+            // differently without are left out.
+            SimplifyLine(points_[s], from, end, columns, axis->min(), axis->max(), rows);
+            qpoints_.clear();
+            qpoints_.reserve(static_cast<qsizetype>(points_[s].size()));
+            for (const PlotPoint& p : points_[s]) qpoints_.append(QPointF(p.time - end, p.value));
+            lines_[s]->replace(qpoints_);
         }
     }
 }

@@ -85,6 +85,7 @@ private:
     // A new row came: the drawing is due within kRedrawMs when the plots can be seen.
     void Schedule();
     bool OnScreen() const;
+    void ThinLines();  // after every theme change, which sets the theme's pens
 
     TelemetryRecorder recorder_;
     QTimer redrawTimer_;
@@ -94,7 +95,10 @@ private:
     std::array<QChart*, 2> charts_{};
     std::array<QValueAxis*, 2> timeAxes_{};
     std::array<QValueAxis*, 2> valueAxes_{};
-    std::vector<PlotPoint> points_;  // reused for every series and drawing
+    std::array<std::vector<PlotPoint>, TelemetryRecorder::kSeriesCount> points_;  // reused at every drawing
+    // The complete columns of each series, kept from drawing to drawing.
+    std::array<SeriesDecimator, TelemetryRecorder::kSeriesCount> decimators_{
+        SeriesDecimator(0), SeriesDecimator(1), SeriesDecimator(2), SeriesDecimator(3), SeriesDecimator(4)};
     QList<QPointF> qpoints_;
 };
 

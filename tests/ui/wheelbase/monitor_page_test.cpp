@@ -54,7 +54,8 @@ TEST_F(MonitorPageTest, NothingTicksWhileHiddenAndShowingDrawsWhatCame) {
     EXPECT_EQ(page.RedrawCount(), 0);
     page.show();
     EXPECT_EQ(page.RedrawCount(), 1);
-    EXPECT_EQ(Points(TelemetryRecorder::TotalForce).size(), 100);
+    // The rows rise in a straight line: its two ends draw it.
+    EXPECT_EQ(Points(TelemetryRecorder::TotalForce), (QList<QPointF>{QPointF(-0.99, 0), QPointF(0, 99)}));
     EXPECT_EQ(Points(TelemetryRecorder::UserForce).back(), QPointF(0, -99));  // 0 s: the newest
     EXPECT_TRUE(Points(TelemetryRecorder::Angle).isEmpty());  // no encoder report yet
     EXPECT_FALSE(page.RedrawTimer().isActive());

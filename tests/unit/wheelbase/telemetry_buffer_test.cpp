@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -116,6 +118,127 @@ TEST(DecimateSeries, ManyRowsKeepEachColumnsLowestAndHighest) {
     }
     EXPECT_EQ(top, 500);
     EXPECT_EQ(bottom, -80);
+}
+
+// A column once complete is kept from drawing to drawing; what the kept columns give must be
+// what a fresh decimation of the same rows gives, while the plot scrolls, after a window or
+// width change and after the rows are cleared. Times are multiples of 1/1024 s and the widths
+// powers of two, so both sides compute the same columns to the last bit.
+TEST(SeriesDecimator, KeptColumnsDrawWhatAFreshDecimationDraws) {
+    TelemetryBuffer b(2, 8);
+    SeriesDecimator kept(1);
+    std::vector<PlotPoint> fromKept, fresh;
+    uint32_t noise = 12345;
+    double t = 0;
+    struct Step {
+        double window;
+        int columns;
+        int rows;  // rows added before each of the drawings
+        int drawings;
+    };
+    const Step steps[] = {{8, 64, 37, 60}, {8, 64, 1, 20}, {4, 64, 50, 10}, {4, 32, 50, 10}, {8, 128, 300, 10}};
+    size_t keptColumnsSeen = 0;
+    for (const Step& step : steps) {
+        b.SetWindow(step.window);
+        for (int d = 0; d < step.drawings; ++d) {
+            for (int r = 0; r < step.rows; ++r) {
+                noise = noise * 1664525u + 1013904223u;
+                const float values[] = {0, (r % 7 == 3) ? kNaN : static_cast<float>(noise >> 20) - 2048.0f};
+                b.Append(t, values);
+                t += 1.0 / 1024;
+            }
+            const double to = b.Time(b.Size() - 1);
+            const double from = to - step.window;
+            kept.Decimate(b, from, to, step.columns, fromKept);
+            DecimateSeries(b, 1, from, to, step.columns, fresh);
+            // The first column may have lost rows older than `from` since it was kept.
+            const double width = step.window / step.columns;
+            const double firstEnd = (std::floor(from / width) + 1) * width;
+            const auto after = [&](const std::vector<PlotPoint>& points) {
+                std::vector<std::pair<double, double>> out;
+                for (const PlotPoint& p : points)
+                    if (p.time >= firstEnd) out.emplace_back(p.time, p.value);
+                return out;
+            };
+            ASSERT_EQ(after(fromKept), after(fresh)) << "window " << step.window << ", drawing " << d;
+            for (size_t i = 1; i < fromKept.size(); ++i) ASSERT_LT(fromKept[i - 1].time, fromKept[i].time);
+            keptColumnsSeen = std::max(keptColumnsSeen, kept.KeptColumns());
+        }
+    }
+    EXPECT_GT(keptColumnsSeen, 30u);  // the columns were kept, not folded anew each time
+
+    // Cleared rows: nothing of before is drawn.
+    b.Clear();
+    for (int r = 0; r < 400; ++r, t += 1.0 / 1024) {
+        const float values[] = {0, 5.0f};
+        b.Append(t, values);
+    }
+    kept.Decimate(b, t - 8, t, 128, fromKept);  // the width of the drawings before
+    ASSERT_FALSE(fromKept.empty());
+    for (const PlotPoint& p : fromKept) EXPECT_EQ(p.value, 5.0);
+}
+
+// Vertical distance in pixels from a dropped point to the line through the kept ones.
+double Off(const std::vector<PlotPoint>& kept, const PlotPoint& p, double yScale) {
+    const auto it = std::lower_bound(kept.begin(), kept.end(), p.time,
+                                     [](const PlotPoint& k, double time) { return k.time < time; });
+    if (it == kept.begin() || it == kept.end()) return it != kept.end() && it->time == p.time ? 0 : 1e9;
+    const PlotPoint& a = *(it - 1);
+    const PlotPoint& c = *it;
+    const double f = (p.time - a.time) / (c.time - a.time);
+    return std::abs((a.value + f * (c.value - a.value)) - p.value) * yScale;
+}
+
+struct SimplifyCase {
+    const char* name;
+    std::vector<double> values;  // at times 0, 1, 2, ...
+    std::vector<double> keptTimes;
+};
+
+// One pixel a time step and a value unit, tolerance 0.25 pixels.
+TEST(SimplifyLine, KeepsTheEndsTurnsAndStepsAndDropsWhatLiesOnTheLine) {
+    const SimplifyCase cases[] = {
+        {"a straight slope", {0, 1, 2, 3, 4, 5}, {0, 5}},
+        {"flat, a step, flat", {2, 2, 2, 6, 6, 6}, {0, 2, 3, 5}},
+        {"a one-sample spike", {0, 0, 0, 9, 0, 0, 0}, {0, 2, 3, 4, 6}},
+        {"wobbles under the tolerance", {0, 0.1, 0, -0.1, 0, 0.1, 0}, {0, 6}},
+        {"a turn", {0, 1, 2, 3, 2, 1, 0}, {0, 3, 6}},
+        {"two points stay", {4, 7}, {0, 1}},
+    };
+    for (const SimplifyCase& c : cases) {
+        std::vector<PlotPoint> points;
+        for (size_t i = 0; i < c.values.size(); ++i) points.push_back({static_cast<double>(i), c.values[i]});
+        const int n = static_cast<int>(c.values.size());
+        SimplifyLine(points, 0, n, n, 0, 100, 100);
+        std::vector<double> times;
+        for (const PlotPoint& p : points) times.push_back(p.time);
+        EXPECT_EQ(times, c.keptTimes) << c.name;
+    }
+}
+
+// A rough random line: whatever is dropped lies within the tolerance of the line drawn, the
+// ends stay, and the order is kept.
+TEST(SimplifyLine, EveryDroppedPointLiesWithinTheToleranceOfTheLineDrawn) {
+    uint32_t noise = 99;
+    std::vector<PlotPoint> points;
+    double v = 0;
+    for (int i = 0; i < 20000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        v += (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * (i % 500 < 250 ? 0.05 : 3.0);
+        points.push_back({i * 0.0005 + (noise % 3) * 1e-5, v});
+    }
+    const std::vector<PlotPoint> all = points;
+    const double low = -200, high = 200;
+    const int columns = 900, rows = 300;
+    SimplifyLine(points, 0, 10, columns, low, high, rows);
+    EXPECT_LT(points.size(), all.size() / 2);  // the smooth half of the line goes
+    EXPECT_EQ(points.front().time, all.front().time);
+    EXPECT_EQ(points.back().time, all.back().time);
+    for (size_t i = 1; i < points.size(); ++i) ASSERT_LT(points[i - 1].time, points[i].time);
+    const double yScale = rows / (high - low);
+    double worst = 0;
+    for (const PlotPoint& p : all) worst = std::max(worst, Off(points, p, yScale));
+    EXPECT_LE(worst, 0.25 + 1e-9);
 }
 
 // A known stream: 2 s apart each record kind once, then a second encoder report.
