@@ -236,6 +236,15 @@ void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int co
     bool open = false;  // a point lies beyond the anchor, not kept yet
     PlotPoint last = points[0];
     double lx = ax, ly = ay;
+    // Keeps `p` (at x, y): it becomes the anchor, and no slope is ruled out yet.
+    const auto keep = [&](const PlotPoint& p, double x, double y) {
+        points[kept++] = p;
+        ax = x;
+        ay = y;
+        lowest = -kOpen;
+        highest = kOpen;
+        open = false;
+    };
     for (size_t i = 1; i < points.size(); ++i) {
         const PlotPoint p = points[i];
         const double px = (p.time - from) * xScale;
@@ -243,14 +252,7 @@ void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int co
         if (open) {
             const double dx = px - ax;
             const bool ends = dx > 0 && (py - ay) / dx >= lowest && (py - ay) / dx <= highest;
-            if (!ends) {  // the last point ends the segment and anchors the next
-                points[kept++] = last;
-                ax = lx;
-                ay = ly;
-                lowest = -kOpen;
-                highest = kOpen;
-                open = false;
-            }
+            if (!ends) keep(last, lx, ly);  // the last point ends the segment and anchors the next
         }
         const double dx = px - ax;
         if (dx > 0) {
@@ -258,13 +260,7 @@ void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int co
             highest = std::min(highest, (py + tolerance - ay) / dx);
             open = true;
         } else {
-            // Straight above or below the anchor (or before it): kept, and the next anchor.
-            points[kept++] = p;
-            ax = px;
-            ay = py;
-            lowest = -kOpen;
-            highest = kOpen;
-            open = false;
+            keep(p, px, py);  // straight above or below the anchor (or before it)
         }
         last = p;
         lx = px;
