@@ -95,7 +95,7 @@ namespace {
 class ColumnFold {
 public:
     void Add(double time, float v) {
-        if (std::isnan(v)) return;
+        if (!std::isfinite(v)) return;
         const PlotPoint p{time, static_cast<double>(v)};
         if (!any_) {
             lowest_ = highest_ = p;
@@ -128,6 +128,14 @@ private:
 
 int64_t ColumnOf(double time, double width) { return static_cast<int64_t>(std::floor(time / width)); }
 
+// Whether ColumnOf can number the columns of [from, to]: finite times, a width above zero, and
+// column numbers far from the ends of int64_t.
+bool Numberable(double from, double to, double width) {
+    constexpr double kLimit = 4.0e18;
+    return std::isfinite(from) && std::isfinite(to) && std::isfinite(width) && width > 0 &&
+           std::abs(from / width) < kLimit && std::abs(to / width) < kLimit;
+}
+
 // Folds the rows [first, end) into columns `width` seconds wide and hands each column with
 // rows to `done`, in order.
 template <typename Done>
@@ -156,7 +164,7 @@ bool FewRows(const TelemetryBuffer& buffer, int series, size_t first, size_t end
              std::vector<PlotPoint>& out) {
     if (end - first > 2 * static_cast<size_t>(columns)) return false;
     buffer.ForEachRow(first, end, [&](double time, const float* row) {
-        if (!std::isnan(row[series])) out.push_back({time, static_cast<double>(row[series])});
+        if (std::isfinite(row[series])) out.push_back({time, static_cast<double>(row[series])});
     });
     return true;
 }
@@ -171,8 +179,9 @@ void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, doub
     const size_t first = buffer.LowerBound(from);
     const size_t end = std::max(first, buffer.UpperBound(to));
     if (FewRows(buffer, series, first, end, columns, out)) return;
-    FoldColumns(buffer, series, first, end, (to - from) / columns,
-                [&](const SeriesDecimator::Column& c) { Put(c, from, out); });
+    const double width = (to - from) / columns;
+    if (!Numberable(from, to, width)) return;
+    FoldColumns(buffer, series, first, end, width, [&](const SeriesDecimator::Column& c) { Put(c, from, out); });
 }
 
 void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, double to, int columns,
@@ -186,6 +195,11 @@ void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, doubl
     // end - window - end is not always the window to the last bit: a width that differs by
     // rounding alone is the same width, and the columns stay.
     if (valid_ && std::abs(width - width_) <= width_ * 1e-9) width = width_;
+    if (!Numberable(from, to, width)) {
+        valid_ = false;
+        FewRows(buffer, series_, first, end, columns, out);
+        return;
+    }
     if (!valid_ || width != width_ || generation_ != buffer.Generation()) {
         done_.clear();
         width_ = width;
@@ -195,7 +209,10 @@ void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, doubl
     }
     if (FewRows(buffer, series_, first, end, columns, out)) return;
 
-    const int64_t firstColumn = ColumnOf(from, width);
+    // A full ring drops its oldest rows before they are older than the window: what the kept
+    // columns hold of those goes too.
+    const double keepFrom = std::max(from, buffer.Time(0));
+    const int64_t firstColumn = ColumnOf(keepFrom, width);
     const int64_t openColumn = ColumnOf(to, width);  // may get more rows
     while (!done_.empty() && done_.front().index < firstColumn) done_.pop_front();
     if (!done_.empty() && done_.back().index >= next_) next_ = done_.back().index + 1;  // never folds a column twice
@@ -214,8 +231,8 @@ void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, doubl
     FoldColumns(buffer, series_, foldFrom, openFrom, width, [&](const Column& c) { done_.push_back(c); });
     next_ = std::max(next_, openColumn);
 
-    for (const Column& c : done_) Put(c, from, out);
-    FoldColumns(buffer, series_, openFrom, end, width, [&](const Column& c) { Put(c, from, out); });
+    for (const Column& c : done_) Put(c, keepFrom, out);
+    FoldColumns(buffer, series_, openFrom, end, width, [&](const Column& c) { Put(c, keepFrom, out); });
 }
 
 void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int columns, double low, double high,

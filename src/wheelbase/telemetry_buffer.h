@@ -86,7 +86,7 @@ struct PlotPoint {
 // they are few, else the lowest and the highest value of each column in the order they came,
 // so that peaks survive. Columns are (to - from) / columns seconds wide and lie on whole
 // multiples of that width, so that a column keeps its rows while the plot scrolls. Rows whose
-// value is not known (NaN) are left out. `out` is reused.
+// value is not known (NaN) or not finite are left out. `out` is reused.
 void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, double to, int columns,
                     std::vector<PlotPoint>& out);
 

@@ -101,6 +101,7 @@ TEST_F(MonitorTest, TheWheelBaseComingBackStartsThePlotsAgain) {
     d.totalForce = 7.0f;
     Send(d);
     ASSERT_EQ(Page()->Recorder().Buffer().Size(), 2u);
+    ASSERT_TRUE(PumpUntil([this] { return Page()->Line(TelemetryRecorder::Angle)->count() > 0; }));
 
     fake->unplug(QLatin1String(kCmd));
     Pump();

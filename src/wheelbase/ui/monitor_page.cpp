@@ -126,10 +126,16 @@ void TMonitorPage::ShowFFBReport(const TFFBReport& report) {
 void TMonitorPage::SetPaused(bool paused) {
     if (btnMonitorPause->isChecked() != paused) btnMonitorPause->setChecked(paused);  // comes back here
     if (recorder_.Paused() == paused) return;
+    const bool clear = !paused && clearOnResume_;
+    if (clear) {  // before any new row comes
+        clearOnResume_ = false;
+        recorder_.Clear();
+    }
     recorder_.SetPaused(paused);
     btnMonitorPause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     btnMonitorPause->setAccessibleName(btnMonitorPause->text());
     if (paused) redrawTimer_.stop();
+    if (clear && OnScreen()) Redraw();
 }
 
 void TMonitorPage::SetWindowSeconds(int seconds) {
@@ -162,6 +168,10 @@ void TMonitorPage::ThinLines() {
 void TMonitorPage::SetStale(bool stale) { lblStale->setVisible(stale); }
 
 void TMonitorPage::Clear() {
+    if (recorder_.Paused()) {
+        clearOnResume_ = true;  // what the pause froze stays until Resume
+        return;
+    }
     recorder_.Clear();
     if (OnScreen()) Redraw();
 }
@@ -222,6 +232,12 @@ void TMonitorPage::Redraw() {
 void TMonitorPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (recorder_.Buffer().Revision() != drawnRevision_) Redraw();
+}
+
+void TMonitorPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The points were chosen for the plots' size: a new size draws them again, paused or not.
+    if (OnScreen() && !redrawTimer_.isActive()) redrawTimer_.start();
 }
 
 void TMonitorPage::hideEvent(QHideEvent* event) {

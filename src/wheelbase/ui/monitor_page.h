@@ -51,7 +51,7 @@ public:
     void SetTheme(int active);
     // While the wheel base is not connected a line says that the plots are not live.
     void SetStale(bool stale);
-    // Empties the plots (and what is exported).
+    // Empties the plots (and what is exported); while paused, at Resume.
     void Clear();
 
     // What is shown, as CSV (see TelemetryRecorder::Csv).
@@ -78,6 +78,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -91,6 +92,7 @@ private:
     QTimer redrawTimer_;
     uint64_t drawnRevision_ = 0;
     int redraws_ = 0;
+    bool clearOnResume_ = false;
     std::array<QLineSeries*, TelemetryRecorder::kSeriesCount> lines_{};
     std::array<QChart*, 2> charts_{};
     std::array<QValueAxis*, 2> timeAxes_{};

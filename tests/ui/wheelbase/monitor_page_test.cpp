@@ -2,12 +2,15 @@
 // drawn (only on the screen, unpaused, after new rows, at most once a timer period) and what
 // Pause and the window choice do.
 #include <QChartView>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTest>
 #include <QValueAxis>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "wheelbase/ui/monitor_page.h"
 
@@ -27,6 +30,16 @@ protected:
     QList<QPointF> Points(int series) const { return page.Line(series)->points(); }
     bool WaitForRedraws(int count) {
         return QTest::qWaitFor([&] { return page.RedrawCount() >= count; }, 5000);
+    }
+    // Shows the page, larger than its layout's least size (which would grow the window at the
+    // first drawing), and lets it settle: a new size draws the plots again, which tests that
+    // count drawings must not see.
+    void ShowSettled() {
+        page.resize(900, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.RedrawTimer().isActive(); }, 5000));
     }
 
     double now = 0;
@@ -66,7 +79,7 @@ TEST_F(MonitorPageTest, NothingTicksWhileHiddenAndShowingDrawsWhatCame) {
 
 // A burst of rows between two ticks is one drawing; with no new rows the timer stays off.
 TEST_F(MonitorPageTest, ManyRowsAreOneDrawingAndNoRowsNoTimer) {
-    page.show();
+    ShowSettled();
     const int before = page.RedrawCount();
     EXPECT_FALSE(page.RedrawTimer().isActive());
     for (int i = 0; i < 1000; ++i) Feed(i / 1000.0, static_cast<float>(i % 50));
@@ -83,7 +96,7 @@ TEST_F(MonitorPageTest, ManyRowsAreOneDrawingAndNoRowsNoTimer) {
 }
 
 TEST_F(MonitorPageTest, PauseFreezesWhatIsShownAndExported) {
-    page.show();
+    ShowSettled();
     for (int i = 0; i < 20; ++i) Feed(i * 0.1, static_cast<float>(i));
     page.Redraw();
     const QList<QPointF> shown = Points(TelemetryRecorder::TotalForce);
@@ -107,9 +120,42 @@ TEST_F(MonitorPageTest, PauseFreezesWhatIsShownAndExported) {
     EXPECT_EQ(Points(TelemetryRecorder::TotalForce), QList<QPointF>{QPointF(0, 7)});
 }
 
+// The wheel base coming back empties the plots; while paused that waits for Resume, so what the
+// pause froze (perhaps the moment the device dropped off) can still be looked at and exported.
+TEST_F(MonitorPageTest, AClearWhilePausedWaitsForResume) {
+    ShowSettled();
+    for (int i = 0; i < 20; ++i) Feed(i * 0.1, static_cast<float>(i % 3));
+    page.Redraw();
+    const QList<QPointF> shown = Points(TelemetryRecorder::TotalForce);
+    const QByteArray csv = page.Csv();
+    page.SetPaused(true);
+    page.Clear();
+    EXPECT_EQ(page.Csv(), csv);
+    EXPECT_EQ(Points(TelemetryRecorder::TotalForce), shown);
+    page.SetPaused(false);
+    EXPECT_TRUE(page.Recorder().Buffer().Empty());
+    EXPECT_TRUE(Points(TelemetryRecorder::TotalForce).isEmpty());
+    Feed(5, 4);
+    EXPECT_EQ(page.Recorder().Buffer().Size(), 1u);  // the rows after Resume are kept
+}
+
+// The points are chosen for the plots' size in pixels: a new size draws them again, also while
+// paused (nothing new is recorded).
+TEST_F(MonitorPageTest, ANewSizeDrawsThePlotsAgainEvenWhilePaused) {
+    ShowSettled();
+    for (int i = 0; i < 3000; ++i) Feed(i / 1000.0, static_cast<float>(std::sin(i / 50.0) * 100));
+    page.Redraw();
+    const QByteArray csv = page.Csv();
+    page.SetPaused(true);
+    const int redraws = page.RedrawCount();
+    page.resize(page.width() + 400, page.height() + 300);
+    ASSERT_TRUE(WaitForRedraws(redraws + 1));
+    EXPECT_EQ(page.Csv(), csv);
+}
+
 // A shorter window drops the older rows and redraws at once, paused or not.
 TEST_F(MonitorPageTest, ChoosingAWindowKeepsThatManySeconds) {
-    page.show();
+    ShowSettled();
     for (int i = 0; i <= 100; ++i) Feed(i / 10.0, static_cast<float>(i));
     page.SetPaused(true);
     const int redraws = page.RedrawCount();

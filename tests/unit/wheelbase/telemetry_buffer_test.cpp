@@ -178,6 +178,37 @@ TEST(SeriesDecimator, KeptColumnsDrawWhatAFreshDecimationDraws) {
     for (const PlotPoint& p : fromKept) EXPECT_EQ(p.value, 5.0);
 }
 
+// A full ring drops rows that are still inside the window: the kept columns must drop what
+// they hold of them, or the plot shows more than the rows (and the export) have.
+TEST(SeriesDecimator, AFullRingsDroppedRowsLeaveThePlotToo) {
+    TelemetryBuffer b(1, 10, 200);  // 200 rows: 2 s of the 10 s window at 100 rows a second
+    SeriesDecimator kept(0);
+    std::vector<PlotPoint> points;
+    for (int i = 0; i < 1000; ++i) {
+        Append(b, i * 0.01, static_cast<float>(i % 17));
+        if (i % 10 == 9) kept.Decimate(b, b.Time(b.Size() - 1) - 10, b.Time(b.Size() - 1), 50, points);
+    }
+    ASSERT_FALSE(points.empty());
+    EXPECT_GE(points.front().time, b.Time(0));
+}
+
+// A device's float may be infinite: such a value is not drawn, as it is not exported, and the
+// value axis is not stretched to it.
+TEST(DecimateSeries, ValuesThatAreNotFiniteAreLeftOut) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (int rows : {4, 4000}) {  // drawn as they are, and folded into columns
+        TelemetryBuffer b(1, 1000);
+        for (int i = 0; i < rows; ++i) Append(b, i, i % 4 == 1 ? kInf : (i % 4 == 2 ? -kInf : 1.0f));
+        std::vector<PlotPoint> points;
+        DecimateSeries(b, 0, 0, rows, 100, points);
+        ASSERT_FALSE(points.empty());
+        for (const PlotPoint& p : points) EXPECT_EQ(p.value, 1.0) << rows << " rows";
+        SeriesDecimator kept(0);
+        kept.Decimate(b, 0, rows, 100, points);
+        for (const PlotPoint& p : points) EXPECT_EQ(p.value, 1.0) << rows << " rows, kept columns";
+    }
+}
+
 // Vertical distance in pixels from a dropped point to the line through the kept ones.
 double Off(const std::vector<PlotPoint>& kept, const PlotPoint& p, double yScale) {
     const auto it = std::lower_bound(kept.begin(), kept.end(), p.time,
