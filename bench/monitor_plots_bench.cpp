@@ -12,7 +12,8 @@
 //                            event loop and the pacing alone, without a drawing
 //
 // Time is the CPU time of the user-interface thread; one iteration is one record, so the
-// share of one core that the stream costs is the CPU time per record times 1,000. Counters:
+// share of one core that the stream costs is the CPU time per record times 1,000. Each stream
+// runs three times and the summary quotes the median. Counters:
 //   redraws/s   drawings of the plots per second of real time
 //   points      the points the charts hold after the last drawing
 //   cpu share   CPU seconds per second of stream (0.05 is 5 % of one core)
@@ -162,6 +163,7 @@ int RegisterAll() {
     for (const Stream& s : kStreams)
         benchmark::RegisterBenchmark(s.name, BM_MonitorPlots, s.windowSeconds, s.shown)
             ->Iterations(4000)
+            ->Repetitions(3)  // a shared machine's noise: the summary quotes the median
             ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("MonitorPlots/Drawing", BM_MonitorPlotsPart, Part::Drawing)
         ->Unit(benchmark::kMicrosecond);
@@ -175,7 +177,7 @@ int RegisterAll() {
 void PrintSummary(const Runs& runs) {
     std::printf("Live plots, 1 kHz telemetry on the Monitor page (row, redraw timer, decimation, chart, repaint):\n");
     for (const Stream& s : kStreams) {
-        const auto* run = FindRun(runs, std::string(s.name) + "/iterations:4000");
+        const auto* run = FindRun(runs, std::string(s.name) + "/iterations:4000/repeats:3");
         if (!run) {
             std::printf("  %-26s not run\n", s.name);
             continue;
