@@ -22,12 +22,14 @@ QString InstalledUdevRule() {
     return InstalledUdevRule(QCoreApplication::applicationDirPath());
 }
 
+QStringList UdevRuleFolders() {
+    return {QStringLiteral("/etc/udev/rules.d"), QStringLiteral("/run/udev/rules.d"),
+            QStringLiteral("/usr/local/lib/udev/rules.d"), QStringLiteral("/usr/lib/udev/rules.d"),
+            QStringLiteral("/lib/udev/rules.d")};
+}
+
 bool UdevReadsRule(const QString& ruleFile) {
-    const QString dir = QFileInfo(QDir::cleanPath(ruleFile)).path();
-    for (const char* read : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
-                             "/usr/lib/udev/rules.d", "/lib/udev/rules.d"})
-        if (dir == QLatin1String(read)) return true;
-    return false;
+    return UdevRuleFolders().contains(QFileInfo(QDir::cleanPath(ruleFile)).path());
 }
 
 }  // namespace dravo

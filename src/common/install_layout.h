@@ -3,6 +3,7 @@
 // package put the program in <prefix>/bin and its udev rule in <prefix>/lib/udev/rules.d; the
 // rule being there is what tells an installed program from a build tree or a portable copy.
 #include <QString>
+#include <QStringList>
 
 namespace dravo {
 
@@ -16,8 +17,11 @@ QString InstalledUdevRule(const QString& programDir);
 // The same for the running program (empty before the application object exists).
 QString InstalledUdevRule();
 
-// True when udev reads the rules in the folder of ruleFile: /etc, /run, /usr/local/lib and /usr/lib
-// (/lib on a system without merged /usr), each with udev/rules.d.
+// The folders udev reads rules from, in its order: a file in an earlier folder hides one of the
+// same name in a later one. /etc, /run, /usr/local/lib and /usr/lib (/lib on a system without
+// merged /usr), each with udev/rules.d.
+QStringList UdevRuleFolders();
+// True when udev reads the rules in the folder of ruleFile (one of UdevRuleFolders).
 bool UdevReadsRule(const QString& ruleFile);
 
 }  // namespace dravo

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "device/protocol.h"
+#include "device/response.h"  // IsShifterProduct
 
 namespace dravo {
 
@@ -21,16 +22,11 @@ QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char(
 
 QString VendorHex() { return Hex4(protocol::kVendorId); }
 
-bool IsShifter(quint16 productId) {
-    return std::find(protocol::kShifterProductIds.begin(), protocol::kShifterProductIds.end(), productId) !=
-           protocol::kShifterProductIds.end();
-}
-
 QString RoleOf(const HidDeviceInfo& info) {
     if (info.productId == protocol::kWheelBaseProductId)
         return info.outputReportLength > 0 ? QStringLiteral("wheel base, command interface")
                                            : QStringLiteral("wheel base, data interface");
-    if (IsShifter(info.productId)) return QStringLiteral("shifter");
+    if (IsShifterProduct(info.productId)) return QStringLiteral("shifter");
     return QStringLiteral("other Dravo device");
 }
 
@@ -93,13 +89,6 @@ const QString kReload = QStringLiteral("sudo udevadm control --reload-rules && s
 
 }  // namespace
 
-QStringList ConnectionProbe::DefaultRuleFolders() {
-    // udev's own order: a file in /etc hides one of the same name in /run, /usr/local/lib, /usr/lib.
-    return {QStringLiteral("/etc/udev/rules.d"), QStringLiteral("/run/udev/rules.d"),
-            QStringLiteral("/usr/local/lib/udev/rules.d"), QStringLiteral("/usr/lib/udev/rules.d"),
-            QStringLiteral("/lib/udev/rules.d")};
-}
-
 ConnectionProbe ConnectionProbe::System(std::function<std::vector<HidDeviceInfo>()> devices) {
     ConnectionProbe p;
     p.devices = std::move(devices);
@@ -125,7 +114,7 @@ void ConnectionCheck::FindRule(ConnectionReport& report) const {
     for (auto it = effective.cbegin(); it != effective.cend(); ++it) {
         const bool names = NamesVendor(RuleText(it.value()));
         if (names && report.ruleFile.isEmpty()) report.ruleFile = it.value();
-        if (!names && it.key() == RuleFileName()) report.maskedRule = it.value();
+        if (!names && it.key() == QLatin1String(kUdevRuleName)) report.maskedRule = it.value();
     }
 }
 
@@ -203,8 +192,8 @@ ConnectionReport ConnectionCheck::Run() const {
             what += QStringLiteral(" %1 is empty or a link to /dev/null, which switches the rule off.").arg(r.maskedRule);
         QString fix = QStringLiteral(
             "Install the program's package (it puts %1 in place), or copy the rule from the source tree: "
-            "\"sudo cp dist/linux/%1 /etc/udev/rules.d/\". Then run \"%2\" and plug the device in again.")
-                          .arg(RuleFileName(), kReload);
+            "\"sudo cp %2 /etc/udev/rules.d/\". Then run \"%3\" and plug the device in again.")
+                          .arg(QLatin1String(kUdevRuleName), QLatin1String(kUdevRuleInSources), kReload);
         if (!r.maskedRule.isEmpty())
             fix = QStringLiteral("Remove %1 (\"sudo rm %1\"), then run \"%2\" and plug the device in again.")
                       .arg(r.maskedRule, kReload);
@@ -245,7 +234,7 @@ QString ConnectionReport::Text() const {
     out << QString();
     const bool wheelBase = std::any_of(devices.begin(), devices.end(),
                                        [](const DeviceFinding& d) { return d.info.productId == protocol::kWheelBaseProductId; });
-    const bool shifter = std::any_of(devices.begin(), devices.end(), [](const DeviceFinding& d) { return IsShifter(d.info.productId); });
+    const bool shifter = std::any_of(devices.begin(), devices.end(), [](const DeviceFinding& d) { return IsShifterProduct(d.info.productId); });
     auto firmware = [](const QString& version, bool present, const QString& what) {
         if (!version.isEmpty()) return version;
         return present ? QStringLiteral("not received yet (the program asks for it once it has taken the %1)").arg(what)

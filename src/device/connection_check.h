@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/install_layout.h"
 #include "device/hid/hid_backend.h"
 #include "device/hid/hidraw_system.h"  // NodeAccess
 
@@ -24,14 +25,13 @@ struct ConnectionProbe {
     std::function<NodeAccess(const QString& path)> access;
     // The udev rule folders, highest precedence first: a file in an earlier folder hides a file
     // of the same name in a later one.
-    QStringList ruleFolders = DefaultRuleFolders();
+    QStringList ruleFolders = UdevRuleFolders();
     // Present while udev runs.
     QString udevControl = QStringLiteral("/run/udev/control");
     // Firmware versions as the links know them ("0.0.0.0" or empty: none received).
     QString wheelBaseFirmware;
     QString shifterFirmware;
 
-    static QStringList DefaultRuleFolders();
     // The real system: files through the file system, access by opening the node (and closing
     // it at once). The devices come from `devices`.
     static ConnectionProbe System(std::function<std::vector<HidDeviceInfo>()> devices);
@@ -76,9 +76,6 @@ class ConnectionCheck {
 public:
     explicit ConnectionCheck(ConnectionProbe probe) : probe_(std::move(probe)) {}
     ConnectionReport Run() const;
-
-    // The name of the program's own rule file.
-    static QString RuleFileName() { return QStringLiteral("70-dravo.rules"); }
 
 private:
     void FindRule(ConnectionReport& report) const;
