@@ -48,7 +48,7 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
         ownPrompts_ = std::make_unique<MessageBoxPrompts>();
         prompts_ = ownPrompts_.get();
     }
-    const QString settingsFile = options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
+    const QString settingsFile = SettingsFilePath();
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());
     config_ = std::make_unique<TOskelConfig>();
     config_->SetPath(settingsFile);
@@ -113,7 +113,7 @@ void TMainForm::FormCreate() {
     InfoText->SetLines({QStringLiteral("Dravo Wheel Configuration"), QStringLiteral("Dravo Racing Hardware"),
                         QStringLiteral("Published 2026")});
     // The application and debug logs. A folder that cannot be made leaves the window log.
-    const QString logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
+    const QString logsDir = LogsDir();
     if (!logger_->open(logsDir)) {
         QMetaObject::invokeMethod(this, [this, logsDir] {
             SetSysLog(2, QStringLiteral("Log files are off: cannot write to ") + QDir::toNativeSeparators(logsDir), true);
@@ -267,16 +267,27 @@ void TMainForm::mMenuWindowLogClick() {
     }
 }
 
-void TMainForm::mMenuWindowDebugClick() {
-    const int index = pages_->indexOf(TabDebug);
+QString TMainForm::SettingsFilePath() const {
+    return options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
+}
+
+QString TMainForm::LogsDir() const { return options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir; }
+
+void TMainForm::TogglePageTab(QWidget* page, const QString& title, QAction* item, bool makeCurrent) {
+    const int index = pages_->indexOf(page);
     const bool show = index < 0;
     if (show) {
-        pages_->addTab(TabDebug, QStringLiteral("Debug"));
+        const int added = pages_->addTab(page, title);
+        if (makeCurrent) pages_->setCurrentIndex(added);
     } else {
         pages_->removeTab(index);
-        TabDebug->hide();
+        page->hide();
     }
-    menu_->mMenuWindowDebug->setChecked(show);
+    item->setChecked(show);
+}
+
+void TMainForm::mMenuWindowDebugClick() {
+    TogglePageTab(TabDebug, QStringLiteral("Debug"), menu_->mMenuWindowDebug, false);
 }
 
 void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringLiteral("Not implemented")); }

@@ -100,6 +100,9 @@ public:
     // Custom profile n (the next one) named `name`: its list entry and its settings keys.
     void AppendCustomProfile(int n, const QString& name);
     QString ProfilesDir() const;
+    // The settings file and the logs folder: the options' own, else the program's usual ones.
+    QString SettingsFilePath() const;
+    QString LogsDir() const;
     void btnReconnectWheelBaseClick();
     void btnHardwareApplyClick();
     void btnHardwareSaveClick();
@@ -237,6 +240,9 @@ private:
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     void ConnectMonitor();
+    // Adds `page` as a tab titled `title` (made current when `makeCurrent`) or takes its tab
+    // away, and checks the menu item to match.
+    void TogglePageTab(QWidget* page, const QString& title, QAction* item, bool makeCurrent);
     // The wheel base's lamp in the status bar (and, with it, whether the pages' values are live).
     void ShowWheelBaseConnection(bool connected);
     void ConnectShifter();

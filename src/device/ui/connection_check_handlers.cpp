@@ -5,7 +5,6 @@
 #include <QSysInfo>
 
 #include "app/main_form.h"
-#include "common/app_paths.h"
 #include "device/connection_check.h"
 #include "device/shifter_link.h"
 #include "device/ui/connection_check_form.h"
@@ -25,15 +24,13 @@ QString TMainForm::ConnectionReportText() {
     probe.shifterFirmware = shifters_->FirmwareVersion();
     const ConnectionReport report = ConnectionCheck(probe).Run();
 
-    const QString settingsFile = options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
-    const QString logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
     QStringList head;
     head << QStringLiteral("Dravo connection check, %1")
                 .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
     head << QStringLiteral("Program: DravoWheelConfig %1, Qt %2").arg(GetFileVersion(), QString::fromLatin1(qVersion()));
     head << QStringLiteral("System: %1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
-    head << QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(settingsFile));
-    head << QStringLiteral("Logs folder: %1").arg(QDir::toNativeSeparators(logsDir));
+    head << QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(SettingsFilePath()));
+    head << QStringLiteral("Logs folder: %1").arg(QDir::toNativeSeparators(LogsDir()));
     head << QString();
     SetSysLog(report.AllFine() ? 1 : 2,
               report.AllFine() ? QStringLiteral("Connection check: all fine")
@@ -50,8 +47,8 @@ void TMainForm::mMenuConnectionCheckClick() {
                 logger_->flush();  // every line logged so far is in the files
                 SupportBundleInput in;
                 in.report = report;
-                in.settingsFile = options_.settingsFile.isEmpty() ? AppPaths::settingsFile() : options_.settingsFile;
-                in.logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
+                in.settingsFile = SettingsFilePath();
+                in.logsDir = LogsDir();
                 const SupportBundleResult result = WriteSupportBundle(path, in);
                 if (result.ok)
                     SetSysLog(1, QStringLiteral("Support bundle saved to ") + QDir::toNativeSeparators(path), true);

@@ -10,7 +10,6 @@
 
 #include "app/main_form.h"
 #include "app/status_bar.h"
-#include "common/app_paths.h"
 #include "common/ui/prompts.h"
 #include "device/shifter_link.h"
 #include "log/app_logger.h"
@@ -175,8 +174,7 @@ void TMainForm::ShowShifterButtons(quint16 buttons) {
 }
 
 QString TMainForm::TestShifterFile() const {
-    const QString logsDir = options_.logsDir.isEmpty() ? AppPaths::logsDir() : options_.logsDir;
-    return QDir(logsDir).filePath(QStringLiteral("TestShifter.txt"));
+    return QDir(LogsDir()).filePath(QStringLiteral("TestShifter.txt"));
 }
 
 void TMainForm::ShifterPosTimer() {

@@ -28,15 +28,7 @@ void TMainForm::ConnectMonitor() {
 }
 
 void TMainForm::mMenuWindowMonitorClick() {
-    const int index = pages_->indexOf(TabMonitor);
-    const bool show = index < 0;
-    if (show) {
-        pages_->setCurrentIndex(pages_->addTab(TabMonitor, QStringLiteral("Monitor")));
-    } else {
-        pages_->removeTab(index);
-        TabMonitor->hide();
-    }
-    menu_->mMenuWindowMonitor->setChecked(show);
+    TogglePageTab(TabMonitor, QStringLiteral("Monitor"), menu_->mMenuWindowMonitor, true);
 }
 
 void TMainForm::btnMonitorExportClick() {
