@@ -173,15 +173,7 @@ bool FewRows(const TelemetryBuffer& buffer, int series, size_t first, size_t end
 
 void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, double to, int columns,
                     std::vector<PlotPoint>& out) {
-    out.clear();
-    if (series < 0 || series >= buffer.Series() || !(to > from)) return;
-    columns = std::max(1, columns);
-    const size_t first = buffer.LowerBound(from);
-    const size_t end = std::max(first, buffer.UpperBound(to));
-    if (FewRows(buffer, series, first, end, columns, out)) return;
-    const double width = (to - from) / columns;
-    if (!Numberable(from, to, width)) return;
-    FoldColumns(buffer, series, first, end, width, [&](const SeriesDecimator::Column& c) { Put(c, from, out); });
+    SeriesDecimator(series).Decimate(buffer, from, to, columns, out);  // nothing kept: every row is read
 }
 
 void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, double to, int columns,
@@ -194,18 +186,17 @@ void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, doubl
     double width = (to - from) / columns;
     // end - window - end is not always the window to the last bit: a width that differs by
     // rounding alone is the same width, and the columns stay.
-    if (valid_ && std::abs(width - width_) <= width_ * 1e-9) width = width_;
+    if (std::abs(width - width_) <= width_ * 1e-9) width = width_;
     if (!Numberable(from, to, width)) {
-        valid_ = false;
+        width_ = 0;  // nothing kept
         FewRows(buffer, series_, first, end, columns, out);
         return;
     }
-    if (!valid_ || width != width_ || generation_ != buffer.Generation()) {
+    if (width != width_ || generation_ != buffer.Generation()) {
         done_.clear();
         width_ = width;
         generation_ = buffer.Generation();
         next_ = ColumnOf(from, width);
-        valid_ = true;
     }
     if (FewRows(buffer, series_, first, end, columns, out)) return;
 
@@ -215,7 +206,6 @@ void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, doubl
     const int64_t firstColumn = ColumnOf(keepFrom, width);
     const int64_t openColumn = ColumnOf(to, width);  // may get more rows
     while (!done_.empty() && done_.front().index < firstColumn) done_.pop_front();
-    if (!done_.empty() && done_.back().index >= next_) next_ = done_.back().index + 1;  // never folds a column twice
     next_ = std::max(next_, firstColumn);
 
     // The first row of column next_ and the first of the open column: a row's column is what

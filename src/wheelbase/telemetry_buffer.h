@@ -110,10 +110,9 @@ public:
 
 private:
     int series_;
-    double width_ = 0;
+    double width_ = 0;  // of the kept columns; 0: none kept
     uint64_t generation_ = 0;
-    bool valid_ = false;
-    int64_t next_ = 0;  // the first column not yet complete
+    int64_t next_ = 0;  // the first column not yet folded into done_ (every kept one is before it)
     std::deque<Column> done_;
 };
 

@@ -43,10 +43,8 @@ TMonitorPage::TMonitorPage(QWidget* parent, TelemetryRecorder::Clock clock)
     controls->addWidget(btnMonitorExport);
     layout->addLayout(controls);
 
-    chartAngle = MakeChart("chartMonitorAngle", QStringLiteral("Wheel angle"), QStringLiteral("deg"),
-                           TelemetryRecorder::Angle, TelemetryRecorder::Angle, 0);
-    chartForces = MakeChart("chartMonitorForces", QStringLiteral("Forces"), QString(), TelemetryRecorder::TotalForce,
-                            TelemetryRecorder::EffectsForce, 1);
+    chartAngle = MakeChart("chartMonitorAngle", QStringLiteral("Wheel angle"), QStringLiteral("deg"), 0);
+    chartForces = MakeChart("chartMonitorForces", QStringLiteral("Forces"), QString(), 1);
     charts_[0]->legend()->hide();
     layout->addWidget(chartAngle, 2);
     layout->addWidget(chartForces, 3);
@@ -64,8 +62,7 @@ TMonitorPage::TMonitorPage(QWidget* parent, TelemetryRecorder::Clock clock)
     redraws_ = 0;
 }
 
-QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, const QString& unit, int first, int last,
-                                    int index) {
+QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, const QString& unit, int index) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -82,7 +79,7 @@ QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, cons
     value->setLabelFormat(QStringLiteral("%.5g"));
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(value, Qt::AlignLeft);
-    for (int s = first; s <= last; ++s) {
+    for (int s = kChartSeries[index].first; s <= kChartSeries[index].last; ++s) {
         auto* line = new QLineSeries(chart);
         line->setName(QLatin1String(TelemetryRecorder::kSeriesNames[s]));
         chart->addSeries(line);
@@ -184,15 +181,14 @@ void TMonitorPage::Redraw() {
     const double window = recorder_.Window();
     const double end = buffer.Empty() ? 0.0 : buffer.Time(buffer.Size() - 1);
     const double from = end - window;
-    const int first[2] = {TelemetryRecorder::Angle, TelemetryRecorder::TotalForce};
-    const int last[2] = {TelemetryRecorder::Angle, TelemetryRecorder::EffectsForce};
     for (int c = 0; c < 2; ++c) {
+        const ChartSeries series = kChartSeries[c];
         // Two points at most for each pixel column of the plot.
         const QRectF area = charts_[c]->plotArea();
         const int columns = std::max(50, static_cast<int>(area.width()));
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
-        for (int s = first[c]; s <= last[c]; ++s) {
+        for (int s = series.first; s <= series.last; ++s) {
             decimators_[s].Decimate(buffer, from, end, columns, points_[s]);
             for (const PlotPoint& p : points_[s]) {
                 low = std::min(low, p.value);
@@ -200,33 +196,35 @@ void TMonitorPage::Redraw() {
             }
         }
         if (timeAxes_[c]->min() != -window) timeAxes_[c]->setRange(-window, 0);
-        if (low > high) {
-            low = -1;
-            high = 1;
-        } else if (low == high) {
-            low -= 1;
-            high += 1;
-        }
-        // The value axis keeps its range while the lines fit in it and fill more than a quarter
-        // of it, so that its labels do not move at every drawing.
-        QValueAxis* axis = valueAxes_[c];
-        const bool fits = axis->min() <= low && high <= axis->max();
-        if (!fits || (high - low) * 4 < axis->max() - axis->min()) {
-            const double pad = (high - low) * 0.05;
-            axis->setRange(low - pad, high + pad);
-            axis->applyNiceNumbers();
-        }
+        FitValueAxis(valueAxes_[c], low, high);
         const int rows = std::max(50, static_cast<int>(area.height()));
-        for (int s = first[c]; s <= last[c]; ++s) {
+        for (int s = series.first; s <= series.last; ++s) {
             // The chart's time grows with its points: those the line would be drawn no
             // differently without are left out.
-            SimplifyLine(points_[s], from, end, columns, axis->min(), axis->max(), rows);
+            SimplifyLine(points_[s], from, end, columns, valueAxes_[c]->min(), valueAxes_[c]->max(), rows);
             qpoints_.clear();
             qpoints_.reserve(static_cast<qsizetype>(points_[s].size()));
             for (const PlotPoint& p : points_[s]) qpoints_.append(QPointF(p.time - end, p.value));
             lines_[s]->replace(qpoints_);
         }
     }
+}
+
+void TMonitorPage::FitValueAxis(QValueAxis* axis, double low, double high) {
+    if (low > high) {  // nothing to draw
+        low = -1;
+        high = 1;
+    } else if (low == high) {
+        low -= 1;
+        high += 1;
+    }
+    // The axis keeps its range while the lines fit in it and fill more than a quarter of it, so
+    // that its labels do not move at every drawing.
+    const bool fits = axis->min() <= low && high <= axis->max();
+    if (fits && (high - low) * 4 >= axis->max() - axis->min()) return;
+    const double pad = (high - low) * 0.05;
+    axis->setRange(low - pad, high + pad);
+    axis->applyNiceNumbers();
 }
 
 void TMonitorPage::showEvent(QShowEvent* event) {

@@ -82,7 +82,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QChartView* MakeChart(const char* name, const QString& title, const QString& unit, int first, int last, int index);
+    // The series each chart draws: first to last of TelemetryRecorder's.
+    struct ChartSeries {
+        int first, last;
+    };
+    static constexpr std::array<ChartSeries, 2> kChartSeries{
+        {{TelemetryRecorder::Angle, TelemetryRecorder::Angle},
+         {TelemetryRecorder::TotalForce, TelemetryRecorder::EffectsForce}}};
+
+    QChartView* MakeChart(const char* name, const QString& title, const QString& unit, int index);
+    // Fits the value axis to [low, high] (empty when low > high), with nice numbers.
+    static void FitValueAxis(QValueAxis* axis, double low, double high);
     // A new row came: the drawing is due within kRedrawMs when the plots can be seen.
     void Schedule();
     bool OnScreen() const;
