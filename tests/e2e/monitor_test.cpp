@@ -25,6 +25,18 @@ protected:
         fake->respond(QLatin1String(kCmd), Record::kDataType, 255,
                       QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
     }
+    // The wheel at `pos` of 4000 counts per turn, and a calculated total force.
+    void SendPosition(int pos) {
+        TEncoderReport e;
+        e.CurrentPos = pos;
+        e.CPR = 4000;
+        Send(e);
+    }
+    void SendTotalForce(float total) {
+        TCalculatedData d;
+        d.totalForce = total;
+        Send(d);
+    }
     TMonitorPage* Page() const { return form->MonitorPage(); }
 };
 
@@ -37,13 +49,8 @@ TEST_F(MonitorTest, TheMenuShowsAndHidesThePageAndItTakesTheTelemetry) {
     EXPECT_EQ(form->ActivePageTag(), PageTag::Monitor);
     EXPECT_TRUE(form->Menu()->mMenuWindowMonitor->isChecked());
 
-    TEncoderReport e;
-    e.CurrentPos = 2000;
-    e.CPR = 4000;
-    Send(e);
-    TCalculatedData d;
-    d.totalForce = 12.5f;
-    Send(d);
+    SendPosition(2000);
+    SendTotalForce(12.5f);
     TFFBReport f;
     f.totalForce = -3.25f;
     Send(f);
@@ -62,11 +69,8 @@ TEST_F(MonitorTest, TheMenuShowsAndHidesThePageAndItTakesTheTelemetry) {
 
 TEST_F(MonitorTest, ExportWritesWhatIsShownToTheChosenFile) {
     form->mMenuWindowMonitorClick();
-    TCalculatedData d;
-    d.totalForce = 1.5f;
-    Send(d);
-    d.totalForce = 2.5f;
-    Send(d);
+    SendTotalForce(1.5f);
+    SendTotalForce(2.5f);
     const QString path = dir.filePath(QStringLiteral("plots.csv"));
     prompts.files << path;
     Page()->btnMonitorExport->click();
@@ -93,13 +97,8 @@ TEST_F(MonitorTest, ExportWritesWhatIsShownToTheChosenFile) {
 // of before is carried into the new rows.
 TEST_F(MonitorTest, TheWheelBaseComingBackStartsThePlotsAgain) {
     form->mMenuWindowMonitorClick();
-    TEncoderReport e;
-    e.CurrentPos = 1000;
-    e.CPR = 4000;
-    Send(e);
-    TCalculatedData d;
-    d.totalForce = 7.0f;
-    Send(d);
+    SendPosition(1000);
+    SendTotalForce(7.0f);
     ASSERT_EQ(Page()->Recorder().Buffer().Size(), 2u);
     ASSERT_TRUE(PumpUntil([this] { return Page()->Line(TelemetryRecorder::Angle)->count() > 0; }));
 
@@ -116,8 +115,7 @@ TEST_F(MonitorTest, TheWheelBaseComingBackStartsThePlotsAgain) {
     EXPECT_FALSE(Page()->lblStale->isVisibleTo(Page()));
     EXPECT_TRUE(Page()->Recorder().Buffer().Empty());
     EXPECT_EQ(Page()->Line(TelemetryRecorder::Angle)->count(), 0);
-    d.totalForce = 3.0f;
-    Send(d);
+    SendTotalForce(3.0f);
     const auto& b = Page()->Recorder().Buffer();
     ASSERT_EQ(b.Size(), 1u);
     EXPECT_TRUE(std::isnan(b.Value(0, TelemetryRecorder::Angle)));
