@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include <QString>
+
 namespace dravo {
 
 // True when value equals one of the entries; false for an empty table.
@@ -22,15 +24,12 @@ int MapRange(int value, int inMin, int inMax, int outMin, int outMax);
 // min when value <= min (wins when both hold), else max when value >= max, else value.
 int Clamp(int value, int min, int max);
 
-// Bit `bit` (0 = least significant) of a 32-bit set turned on or off; other bits unchanged.
-constexpr uint32_t SetBit(uint32_t value, int bit) { return value | (uint32_t{1} << bit); }
-constexpr uint32_t ClearBit(uint32_t value, int bit) { return value & ~(uint32_t{1} << bit); }
-// Whether the bit `index` places below the most significant one is on (index 0 = bit 31).
-constexpr bool IsBitSetFromTop(uint32_t value, int index) { return ((value >> (31 - index)) & 1u) != 0; }
-
 // Looks up the system's 64-bit millisecond tick counter once; false when there is none.
 bool LoadTickCount64();
 // Milliseconds from the counter found by LoadTickCount64 (a monotonic clock).
 uint64_t TickCount64();
+
+// A 16-bit value as four hexadecimal digits, upper case ("04D8").
+QString Hex4(quint16 v);
 
 }  // namespace dravo

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/functions.h"
 #include "device/protocol.h"
 #include "device/response.h"  // IsShifterProduct
 
@@ -18,9 +19,9 @@ namespace dravo {
 
 namespace {
 
-QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')); }
+QString Hex4Lower(quint16 v) { return Hex4(v).toLower(); }
 
-QString VendorHex() { return Hex4(protocol::kVendorId); }
+QString VendorHex() { return Hex4Lower(protocol::kVendorId); }
 
 QString RoleOf(const HidDeviceInfo& info) {
     if (info.productId == protocol::kWheelBaseProductId)
@@ -222,7 +223,7 @@ QString ConnectionReport::Text() const {
         const QString name = d.info.productName.isEmpty() ? QStringLiteral("(no name)") : d.info.productName;
         out << QStringLiteral("  %1. %2, %3 (%4:%5)")
                    .arg(++n)
-                   .arg(name, d.role, Hex4(d.info.vendorId), Hex4(d.info.productId));
+                   .arg(name, d.role, Hex4Lower(d.info.vendorId), Hex4Lower(d.info.productId));
         out << QStringLiteral("     Device node: %1")
                    .arg(d.node.isEmpty() ? QStringLiteral("none (simulated or virtual device \"%1\")").arg(d.info.id)
                                          : d.node);

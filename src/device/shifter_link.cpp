@@ -2,15 +2,12 @@
 
 #include <QElapsedTimer>
 
+#include "common/functions.h"
 #include "device/response.h"
 
 namespace dravo {
 
 using namespace protocol;
-
-namespace {
-QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
-}  // namespace
 
 ShifterLink::ShifterLink(HidController& hid, Timing timing, QObject* parent)
     : DeviceLink(hid, parent), timing_(timing) {

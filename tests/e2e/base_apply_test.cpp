@@ -11,7 +11,6 @@
 namespace dravo::test {
 namespace {
 
-constexpr auto kCmd = "wheel-cmd";
 
 class BaseApplyTest : public ConnectedWheelFixture {
 protected:

@@ -18,7 +18,6 @@
 namespace dravo::test {
 namespace {
 
-constexpr auto kCmd = "wheel-cmd";
 
 class DispatchTest : public ConnectedWheelFixture {
 protected:

@@ -15,6 +15,9 @@
 
 namespace dravo::test {
 
+// The wheel base's command interface as the fake backend names it.
+inline constexpr auto kCmd = "wheel-cmd";
+
 class FakeBackend : public HidBackend {
 public:
     QMap<QString, HidDeviceInfo> present;

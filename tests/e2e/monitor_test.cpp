@@ -15,7 +15,6 @@
 namespace dravo::test {
 namespace {
 
-constexpr auto kCmd = "wheel-cmd";
 
 class MonitorTest : public ConnectedWheelFixture {
 protected:

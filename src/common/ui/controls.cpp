@@ -5,6 +5,18 @@
 
 namespace dravo::ui {
 
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption) {
+    auto* g = new QGroupBox(caption, parent);
+    g->setObjectName(QLatin1String(name));
+    if (!caption.isEmpty()) g->setAccessibleName(caption);
+    return g;
+}
+
+QLocale NumberLocale(QLocale locale) {
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& accessibleName) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));

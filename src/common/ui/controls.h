@@ -3,7 +3,9 @@
 // the window can be driven through the accessibility interface and found by tests.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QString>
@@ -12,6 +14,12 @@ class QDoubleSpinBox;
 class QSpinBox;
 
 namespace dravo::ui {
+
+// A group box; its caption, when it has one, is its accessible name.
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption);
+
+// The user's locale without group separators: "1234.5000", never "1,234.5000".
+QLocale NumberLocale(QLocale locale = QLocale());
 
 // A push button; an icon-only button says what it does through `accessibleName`.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,

@@ -21,6 +21,8 @@ namespace dravo {
 
 namespace {
 
+using ui::MakeGroup;
+
 struct EffectEntry {
     const char* name;
     const char* caption;
@@ -33,13 +35,6 @@ constexpr EffectEntry kEffects[TShifterPage::kLedEffects] = {
     {"chkAnimatedRW", "Animated (R/W)"},          {"chkAnimatedRing", "Animated (Ring)"},
     {"chkFadeWhite", "Fade (Custom)"},            {"chkStrobe", "Strobe"},
 };
-
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption) {
-    auto* g = new QGroupBox(caption, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setAccessibleName(caption);
-    return g;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "common/functions.h"
 #include "shifter/grid_geometry.h"
+#include "wheelbase/value_maps.h"
 #include "shifter/ui/shifter_grid.h"
 #include "shifter/ui/shifter_page.h"
 
@@ -17,7 +18,6 @@ namespace dravo {
 
 namespace {
 
-QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
 
 // 0x00BBGGRR, red in the low byte.
 QColor FromDeviceColor(int32_t c) {

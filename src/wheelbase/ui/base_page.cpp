@@ -21,12 +21,7 @@ namespace dravo {
 
 namespace {
 
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption) {
-    auto* g = new QGroupBox(caption, parent);
-    g->setObjectName(QLatin1String(name));
-    if (!caption.isEmpty()) g->setAccessibleName(caption);
-    return g;
-}
+using ui::MakeGroup;
 
 QGridLayout* MakeRows(QWidget* parent) {
     auto* rows = new QGridLayout(parent);

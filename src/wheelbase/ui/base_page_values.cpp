@@ -13,17 +13,14 @@
 #include <array>
 #include <cmath>
 
+#include "common/ui/controls.h"
 #include "wheelbase/ui/base_page.h"
 
 namespace dravo {
 
 namespace {
 
-// The user's locale without group separators: "1234.5000", never "1,234.5000".
-QLocale NumberLocale(QLocale locale = QLocale()) {
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
-}
+using ui::NumberLocale;
 
 // "0.0000" with the locale's decimal separator.
 QString FormatDecimal(float value) { return NumberLocale().toString(static_cast<double>(value), 'f', 4); }

@@ -19,6 +19,10 @@ namespace dravo {
 
 namespace {
 
+using ui::NumberLocale;
+
+using ui::MakeGroup;
+
 QString Text(std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); }
 
 QString Format(const QLocale& locale, float value) { return locale.toString(static_cast<double>(value), 'f', 2); }
@@ -31,13 +35,6 @@ QString FormatOrMinusOne(const QLocale& locale, float value) {
 void Put(QLabel* label, const QString& text) { label->setText(text); }
 void Put(QLabel* label, int32_t value) { label->setText(QString::number(value)); }
 
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title) {
-    auto* g = new QGroupBox(title, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setAccessibleName(title);
-    return g;
-}
-
 // A value label that starts as "0", right-aligned and wide enough for a large force, so the
 // layout does not move while the values change.
 QLabel* MakeValue(QWidget* parent, const char* name, const QString& caption) {
@@ -45,13 +42,6 @@ QLabel* MakeValue(QWidget* parent, const char* name, const QString& caption) {
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("-00000000.00")));
     return l;
-}
-
-// The default locale's decimal separator, without digit grouping.
-QLocale NumberLocale() {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The first instance's local server: raise requests, silent connections and a server that fails.
+#include "wait_limits.h"
 #include "app/single_instance.h"
 
 #include <QFile>
@@ -21,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kWaitMs = 10000;  // upper bound for what must happen
 
 class SingleInstanceServer : public ::testing::Test {
 protected:

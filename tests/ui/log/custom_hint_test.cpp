@@ -1,5 +1,6 @@
 // The hint window: placed beside its point, laid out by its texts, waiting, fading in, staying,
 // fading out; a newer hint takes its place at once and the component can go at any time.
+#include "wait_limits.h"
 #include "log/ui/custom_hint.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 namespace dravo {
 namespace {
 
-constexpr int kWaitMs = 10000;  // upper bound for what must happen
 constexpr int kLongMs = 600000;  // outlives the test
 
 using Style = TOskelCustomHint::THintStyle;

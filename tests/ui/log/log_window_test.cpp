@@ -1,3 +1,4 @@
+#include "wait_limits.h"
 #include "log/ui/log_window.h"
 
 #include <QGroupBox>
@@ -18,7 +19,6 @@
 namespace dravo {
 namespace {
 
-constexpr int kWaitMs = 5000;
 
 class TFormLogTest : public ::testing::Test {
 protected:

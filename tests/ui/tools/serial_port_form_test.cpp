@@ -1,5 +1,6 @@
 // The serial terminal against a real pseudo-terminal pair: the window opens one end, the test
 // plays the device on the other.
+#include "wait_limits.h"
 #include "tools/serial_port_form.h"
 
 #include <QComboBox>
@@ -32,7 +33,6 @@
 namespace dravo {
 namespace {
 
-constexpr int kWaitMs = 5000;
 
 class SerialPortFormTest : public ::testing::Test {
 protected:

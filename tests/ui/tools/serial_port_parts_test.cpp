@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "wait_limits.h"
 #include "e2e/scripted_prompts.h"
 #include "ui/tools/eventually.h"
 #include "tools/com_signal.h"
@@ -20,7 +21,6 @@
 namespace dravo {
 namespace {
 
-constexpr int kWaitMs = 5000;
 
 TEST(SerialLineErrors, MessagesFollowTheBitOrder) {
     struct Case {

@@ -1,0 +1,9 @@
+// Precompiled for the test programs.
+#pragma once
+#include "core.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
