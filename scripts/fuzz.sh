@@ -6,10 +6,13 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-20}"
 CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j2
-for target in records_fuzz descriptor_fuzz; do
+# Each target with the longest input it needs: a shared profile file is about 1.5 KB.
+for entry in records_fuzz:256 descriptor_fuzz:256 profile_import_fuzz:4096; do
+  target="${entry%%:*}"
+  max_len="${entry##*:}"
   work="$(mktemp -d)"
   cp -r "fuzz/corpus/$target/." "$work/"
   echo "fuzz: $target for ${seconds}s"
-  ./build-fuzz/"$target" -max_total_time="$seconds" -max_len=256 -print_final_stats=1 "$work" 2>&1 | tail -n 4
+  ./build-fuzz/"$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 "$work" 2>&1 | tail -n 4
   rm -rf "$work"
 done

@@ -9,6 +9,7 @@
 #include "app/main_form.h"
 #include "app/simulation_menu.h"
 #include "app/single_instance.h"
+#include "app/unix_signals.h"
 #include "device/hid/hidapi_backend.h"
 #include "device/hid/socket_backend.h"
 #include "simulated_bus.h"
@@ -49,6 +50,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // Termination signals are taken from here on, before the single-instance socket exists: a
+    // program that can be found can also be ended.
+#ifdef Q_OS_UNIX
+    dravo::UnixSignals termination;
+#endif
+
     dravo::SingleInstance instance;
     if (!instance.acquire()) return 0;  // the running instance comes to the front
 
@@ -75,7 +82,12 @@ int main(int argc, char* argv[]) {
             form.raise();
             form.activateWindow();
         });
+#ifdef Q_OS_UNIX
+        form.WatchSystemEvents(&termination);
+#else
         form.WatchSystemEvents();
+#endif
+        dravo::EndProgramWhenClosed(form);
         form.show();
         rc = app.exec();
     }

@@ -350,6 +350,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FormCloseQuery();
     FormClose();
     event->accept();
+    emit Closed();
+}
+
+void EndProgramWhenClosed(TMainForm& form) {
+    // exit(), not quit(): quit() asks every window to close first and gives up when one refuses.
+    QObject::connect(&form, &TMainForm::Closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormCloseQuery() {
@@ -363,6 +369,8 @@ void TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
     StoreActiveProfile();  // a failure is silent: nothing is logged once closing has begun
+    // The notices go with the window, at once: one left on screen kept the program running.
+    if (FStack) FStack->CloseAll(false);
     for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl}) t->stop();
     TabBase->StopTimers();
     diagnose_->Cancel();

@@ -151,8 +151,9 @@ public:
     // The session is about to end (always allowed) / ends: the program closes.
     void WMQUERYENDSESSION();
     void WMENDSESSION();
-    // Listens to the system: sleep and wake, termination signals, the session manager.
-    void WatchSystemEvents();
+    // Listens to the system: sleep and wake, termination signals (from `termination` when given,
+    // installed before the window was made, else from its own), the session manager.
+    void WatchSystemEvents(class UnixSignals* termination = nullptr);
 
     // --- About and updates (tools/update_handlers.cpp) ---------------------------------------
     // Shows the about box (modal, without waiting for it).
@@ -209,6 +210,11 @@ public:
 
     // How many times Apply ran (a profile load ends in exactly one).
     int ApplyCount() const { return applyCount_; }
+
+signals:
+    // The window was closed (its close box, File > Exit, Alt+F4): the program ends. Emitted
+    // once the shutdown steps have run.
+    void Closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -302,5 +308,9 @@ private:
     };
     std::vector<PendingLine> pendingWindowLines_;
 };
+
+// Ends the event loop once `form` is closed, whatever other windows (notices, the log window, a
+// dialog) are still open: a window that ignores the close never keeps the program running.
+void EndProgramWhenClosed(TMainForm& form);
 
 }  // namespace dravo

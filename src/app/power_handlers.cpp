@@ -83,7 +83,7 @@ void TMainForm::WMENDSESSION() {
     else QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void TMainForm::WatchSystemEvents() {
+void TMainForm::WatchSystemEvents(UnixSignals* termination) {
 #ifdef Q_OS_LINUX
     auto* power = new LogindPowerEvents(this);
     connect(power, &LogindPowerEvents::PowerEvent, this, &TMainForm::WMPOWERBROADCAST);
@@ -93,7 +93,7 @@ void TMainForm::WatchSystemEvents() {
                   true);
 #endif
 #ifdef Q_OS_UNIX
-    auto* termination = new UnixSignals(this);
+    if (!termination) termination = new UnixSignals(this);
     connect(termination, &UnixSignals::Terminate, this, [this](int) { WMENDSESSION(); });
 #endif
     // The session manager asks before the session ends; the answer is always yes.

@@ -39,9 +39,19 @@ std::unique_ptr<spdlog::formatter> lineFormatter() {
 // Bytes that OneLogLine() rewrites: C0 controls but TAB, and DEL.
 bool RewrittenByte(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
+// The length of the UTF-8 sequence at text[i] when it is a character that OneLogLine() escapes:
+// a C1 control (U+0080..U+009F, which terminals act on, e.g. U+009B starts a command) or the
+// line and paragraph separators U+2028 and U+2029 (which editors break lines at); else 0.
+std::size_t EscapedSequence(std::string_view text, std::size_t i) {
+    const auto at = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    if (at(i) == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) return 2;
+    if (at(i) == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) return 3;
+    return 0;
+}
+
 bool IsOneLogLine(std::string_view text) {
-    for (const char c : text)
-        if (RewrittenByte(static_cast<unsigned char>(c))) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (RewrittenByte(static_cast<unsigned char>(text[i])) || EscapedSequence(text, i) != 0) return false;
     return true;
 }
 
@@ -54,7 +64,13 @@ std::string OneLogLine(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!RewrittenByte(c)) {
+        if (const std::size_t n = EscapedSequence(text, i)) {
+            const unsigned code = n == 2 ? static_cast<unsigned char>(text[i + 1])
+                                         : 0x2000u | (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0x0F];
+            i += n - 1;
+        } else if (!RewrittenByte(c)) {
             out += static_cast<char>(c);
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF is one break

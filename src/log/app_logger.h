@@ -38,9 +38,10 @@ class RotatingDailyFileSink;
 
 // `text` as one log line that a terminal or an editor shows as it is: line breaks at the end are
 // dropped, every other CR LF, LF or CR becomes " | ", and each other C0 control character and
-// DEL is written as "\xHH" (ESC as "\x1B"). TAB and every byte from 0x80 up (UTF-8 text) stay
-// as they are. The result holds no character that this function changes, so applying it to its
-// own result changes nothing.
+// DEL is written as "\xHH" (ESC as "\x1B"); the C1 controls U+0080..U+009F and the separators
+// U+2028 and U+2029 as "\uHHHH". TAB and the rest of UTF-8 text stay as they are. The result
+// holds no character that this function changes, so applying it to its own result changes
+// nothing.
 std::string OneLogLine(std::string_view text);
 
 class AppLogger {

@@ -1,5 +1,7 @@
 #include "log/support_bundle.h"
 
+#include "common/regular_file.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -112,20 +114,23 @@ void CollectLogs(const QString& dir, qint64 budget, std::vector<Entry>& entries,
 }
 
 void CollectSettings(const QString& path, std::vector<Entry>& entries, QStringList& notes) {
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile()) {
-        notes << QStringLiteral("No settings file (%1).").arg(path.isEmpty() ? QStringLiteral("none given") : path);
+    if (path.isEmpty()) {
+        notes << QStringLiteral("No settings file (none given).");
         return;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        notes << QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
+    // Like the logs: a regular file only, never through a link.
+    const RegularFileRead read = ReadRegularFileHead(path, kMaxSettingsBytes);
+    if (read.problem == RegularFileRead::Problem::Missing) {
+        notes << QStringLiteral("No settings file (%1).").arg(path);
         return;
     }
-    Entry e{QStringLiteral("settings/") + fi.fileName(), f.read(kMaxSettingsBytes),
-            fi.lastModified().toSecsSinceEpoch()};
-    if (f.size() > e.data.size())
-        notes << QStringLiteral("Shortened %1 to its first %2 of %3.").arg(e.name, Size(e.data.size()), Size(f.size()));
+    if (!read.ok()) {
+        notes << QStringLiteral("Left out the settings file %1: %2.").arg(path, read.Reason());
+        return;
+    }
+    Entry e{QStringLiteral("settings/") + QFileInfo(path).fileName(), read.data, read.mtime};
+    if (read.size > e.data.size())
+        notes << QStringLiteral("Shortened %1 to its first %2 of %3.").arg(e.name, Size(e.data.size()), Size(read.size));
     entries.push_back(std::move(e));
 }
 

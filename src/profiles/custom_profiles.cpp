@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/regular_file.h"
 #include "wheelbase/record_json.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -56,60 +58,107 @@ std::optional<QString> WriteWhole(const QString& path, const std::string& text) 
 
 QString CustomProfileFolder(const QString& root, int n) { return QDir(root).filePath(QString::number(n)); }
 
-std::optional<QString> SaveCustomProfileFiles(const QString& root, int n, const ProfileRecords& records) {
+namespace {
+
+// Marks the new files of a save as complete: from the moment it exists they replace the old ones.
+const QString kCompleteMarker = QStringLiteral(".new.complete");
+
+QString NewName(const QString& path) { return path + QStringLiteral(".new"); }
+
+#ifdef Q_OS_UNIX
+// Makes the folder's entries (created, renamed) reach the disk.
+void SyncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+#else
+void SyncFolder(const QString&) {}
+#endif
+
+}  // namespace
+
+void RecoverCustomProfileFiles(const QString& root, int n) {
+    const QDir dir(CustomProfileFolder(root, n));
+    const QString marker = dir.filePath(kCompleteMarker);
+    std::error_code ignored;
+    const bool complete = QFileInfo::exists(marker);
+    for (const QString& name : {kWheelBaseFile, kUserEffectsFile}) {
+        const QString path = dir.filePath(name);
+        const QString fresh = NewName(path);
+        const bool hasNew = QFileInfo(fresh).isFile();
+        if (complete && hasNew) {
+            fs::rename(FsPath(fresh), FsPath(path), ignored);  // finish the save
+        } else {
+            fs::remove(FsPath(fresh), ignored);  // a save that never completed
+        }
+        // An earlier version set the old file aside as ".old" before it put the new one in
+        // place: where that was cut short the old file goes back.
+        const QString old = path + QStringLiteral(".old");
+        if (QFileInfo(old).isFile() && !QFileInfo::exists(path)) fs::rename(FsPath(old), FsPath(path), ignored);
+        fs::remove(FsPath(old), ignored);
+    }
+    if (complete) {
+        SyncFolder(dir.path());
+        fs::remove(FsPath(marker), ignored);
+    }
+}
+
+std::optional<QString> SaveCustomProfileFiles(const QString& root, int n, const ProfileRecords& records,
+                                              const std::function<void(int step)>& afterStep) {
     const QString folder = CustomProfileFolder(root, n);
     if (!QDir().mkpath(folder)) return QStringLiteral("Cannot make the folder %1").arg(QDir::toNativeSeparators(folder));
+    RecoverCustomProfileFiles(root, n);
+    int step = 0;
+    const auto stepDone = [&] {
+        if (afterStep) afterStep(++step);
+    };
+    const QDir dir(folder);
     struct Part {
         QString path;
         std::string text;
-        bool hadOld = false;
-        bool placed = false;
     };
-    const QDir dir(folder);
-    Part parts[] = {{dir.filePath(kWheelBaseFile), ToJsonLine(records.wheelBase)},
-                    {dir.filePath(kUserEffectsFile), ToJsonLine(records.userEffect)}};
-    const auto fresh = [](const Part& p) { return FsPath(p.path + QStringLiteral(".new")); };
-    const auto old = [](const Part& p) { return FsPath(p.path + QStringLiteral(".old")); };
+    const Part parts[] = {{dir.filePath(kWheelBaseFile), ToJsonLine(records.wheelBase)},
+                          {dir.filePath(kUserEffectsFile), ToJsonLine(records.userEffect)}};
+    const QString marker = dir.filePath(kCompleteMarker);
     std::error_code ignored;
-    // Whatever failed: the previous files go back in place and the new ones away.
-    const auto undo = [&] {
-        for (Part& p : parts) {
-            if (p.placed) fs::remove(FsPath(p.path), ignored);
-            if (p.hadOld) fs::rename(old(p), FsPath(p.path), ignored);
-            fs::remove(fresh(p), ignored);
-        }
+    const auto discard = [&] {
+        fs::remove(FsPath(marker), ignored);
+        for (const Part& p : parts) fs::remove(FsPath(NewName(p.path)), ignored);
     };
 
-    // 1. Both new files, complete, beside the old ones.
-    for (Part& p : parts) {
-        if (auto error = WriteWhole(p.path + QStringLiteral(".new"), p.text)) {
-            undo();
+    // 1. Both new files, whole and on the disk, beside the old ones.
+    for (const Part& p : parts) {
+        if (auto error = WriteWhole(NewName(p.path), p.text)) {
+            discard();
             return error;
         }
+        stepDone();
     }
-    // 2. The old files aside, 3. the new ones in their place.
-    for (Part& p : parts) {
-        if (!QFileInfo::exists(p.path)) continue;
+    // 2. The marker: from here on the new files are the profile.
+    if (auto error = WriteWhole(marker, {})) {
+        discard();
+        return error;
+    }
+    SyncFolder(folder);
+    stepDone();
+    // 3. Each new file replaces its old one (a rename over it, all or nothing).
+    for (size_t i = 0; i < std::size(parts); ++i) {
         std::error_code ec;
-        fs::rename(FsPath(p.path), old(p), ec);
+        fs::rename(FsPath(NewName(parts[i].path)), FsPath(parts[i].path), ec);
         if (ec) {
-            undo();
-            return QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(p.path), Reason(ec));
+            // Nothing replaced yet: the old profile stays. Otherwise the marker stays, and the
+            // next read finishes the save.
+            if (i == 0) discard();
+            return QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(parts[i].path), Reason(ec));
         }
-        p.hadOld = true;
+        stepDone();
     }
-    for (Part& p : parts) {
-        std::error_code ec;
-        fs::rename(fresh(p), FsPath(p.path), ec);
-        if (ec) {
-            undo();
-            return QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(p.path), Reason(ec));
-        }
-        p.placed = true;
-    }
-    // 4. The old files are no longer needed.
-    for (Part& p : parts)
-        if (p.hadOld) fs::remove(old(p), ignored);
+    // 4. The save is done.
+    SyncFolder(folder);
+    fs::remove(FsPath(marker), ignored);
+    stepDone();
     return std::nullopt;
 }
 
@@ -122,13 +171,14 @@ std::optional<TUserEffectConfig> UserEffectConfigFromFileBytes(const QByteArray&
 }
 
 ReadResult ReadCustomProfileFiles(const QString& root, int n) {
+    RecoverCustomProfileFiles(root, n);
     const QDir dir(CustomProfileFolder(root, n));
-    QFile wheel(dir.filePath(kWheelBaseFile));
-    QFile effects(dir.filePath(kUserEffectsFile));
-    if (!wheel.open(QIODevice::ReadOnly) || !effects.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("Profile not found or corrupted")};
-    const auto wheelBase = WheelBaseConfigFromFileBytes(wheel.readAll());
-    const auto userEffect = UserEffectConfigFromFileBytes(effects.readAll());
+    // Never a pipe, a device or a link to one, never a file too large to be a profile.
+    const RegularFileRead wheel = ReadRegularFile(dir.filePath(kWheelBaseFile), kMaxProfileFileBytes);
+    const RegularFileRead effects = ReadRegularFile(dir.filePath(kUserEffectsFile), kMaxProfileFileBytes);
+    if (!wheel.ok() || !effects.ok()) return {std::nullopt, QStringLiteral("Profile not found or corrupted")};
+    const auto wheelBase = WheelBaseConfigFromFileBytes(wheel.data);
+    const auto userEffect = UserEffectConfigFromFileBytes(effects.data);
     if (!wheelBase || !userEffect) return {std::nullopt, QStringLiteral("Marshalling error")};
     return {ProfileRecords{*wheelBase, *userEffect}, QString()};
 }

@@ -4,6 +4,7 @@
 // Folder numbers are dense: deleting a profile moves the folders above it down.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "wheelbase/records.h"
@@ -22,17 +23,31 @@ struct ProfileRecords {
 // "<root>/<n>", with the root's own separators.
 QString CustomProfileFolder(const QString& root, int n);
 
-// Writes both files of profile n, making the folder (and its parents) when missing. Both
-// files are written to temporary files first and then put in place together: a failure at
-// any step leaves the profile's previous files as they were. Answers the reason of a failure,
-// or nothing when both files were written.
-std::optional<QString> SaveCustomProfileFiles(const QString& root, int n, const ProfileRecords& records);
+// The largest profile file read; a profile file is well under 2 KB.
+inline constexpr qint64 kMaxProfileFileBytes = 64 * 1024;
+
+// Writes both files of profile n, making the folder (and its parents) when missing. Both new
+// files are written whole beside the old ones; a marker file then says they are complete, and
+// only after it do they replace the old ones, each by a rename. A failure before the marker
+// leaves the previous files as they were; a kill at any instant leaves either the previous
+// profile or the new one, whole, once the next read or save has finished or undone the save
+// (RecoverCustomProfileFiles). Answers the reason of a failure, or nothing when both files were
+// written.
+//
+// `afterStep`, when given, is called after each step on the disk (a test ends the process there).
+std::optional<QString> SaveCustomProfileFiles(const QString& root, int n, const ProfileRecords& records,
+                                              const std::function<void(int step)>& afterStep = {});
+
+// Finishes a save of profile n that was cut short after its new files were complete, or
+// removes what a save cut short before that left behind. Reading and saving do this first.
+void RecoverCustomProfileFiles(const QString& root, int n);
 
 struct ReadResult {
     std::optional<ProfileRecords> records;
     QString error;  // "Profile not found or corrupted" or "Marshalling error" when records is empty
 };
-// Reads both files of profile n. A UTF-8 or UTF-16 byte-order mark is honoured.
+// Reads both files of profile n. A UTF-8 or UTF-16 byte-order mark is honoured. Only regular
+// files of at most kMaxProfileFileBytes are read, never through a link.
 ReadResult ReadCustomProfileFiles(const QString& root, int n);
 
 // Decodes one file's bytes as text (byte-order marks honoured) and then as the record.

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "profiles/profile_name.h"
+#include "wheelbase/json_line.h"
+#include "wheelbase/record_fields.h"
 #include "wheelbase/record_json.h"
 
 namespace dravo::profiles {
@@ -24,6 +27,8 @@ ImportResult ImportProfile(const QByteArray& bytes) {
     if (bytes.size() > kShareMaxBytes) return fail("The file is too large to be a profile.");
     QByteArray text = bytes;
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (!detail::JsonDepthWithin(std::string_view(text.constData(), static_cast<size_t>(text.size())), kShareMaxDepth))
+        return fail("The file is not a profile: it is nested too deeply.");
     const nlohmann::json doc = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return fail("The file is not a profile: it is not a JSON object.");
     const auto format = doc.find("format");
@@ -39,11 +44,19 @@ ImportResult ImportProfile(const QByteArray& bytes) {
     const auto effects = doc.find("usereffects");
     if (wheel == doc.end() || !wheel->is_object() || effects == doc.end() || !effects->is_object())
         return fail("The profile lacks its wheel base or user effect settings.");
-    const auto wheelBase = WheelBaseConfigFromJson(wheel->dump());
-    if (!wheelBase) return fail("The profile's wheel base settings are incomplete or out of range.");
-    const auto userEffect = UserEffectConfigFromJson(effects->dump());
-    if (!userEffect) return fail("The profile's user effect settings are incomplete or out of range.");
-    return {SharedProfile{QString::fromStdString(name->get<std::string>()), {*wheelBase, *userEffect}}, QString()};
+    // The records straight from the parsed members: nothing is written out and parsed again.
+    TWheelBaseConfig wheelBase;
+    TUserEffectConfig userEffect;
+    try {
+        if (!detail::FieldsFromObject(*wheel, wheelBase))
+            return fail("The profile's wheel base settings are incomplete or out of range.");
+        if (!detail::FieldsFromObject(*effects, userEffect))
+            return fail("The profile's user effect settings are incomplete or out of range.");
+    } catch (...) {  // a member of an unexpected kind
+        return fail("The profile's settings are not readable.");
+    }
+    return {SharedProfile{LimitProfileName(QString::fromStdString(name->get<std::string>())), {wheelBase, userEffect}},
+            QString()};
 }
 
 }  // namespace dravo::profiles

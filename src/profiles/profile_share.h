@@ -13,7 +13,9 @@
 namespace dravo::profiles {
 
 inline constexpr int kShareVersion = 1;
-inline constexpr qint64 kShareMaxBytes = 1024 * 1024;  // a profile file is well under 2 KB
+inline constexpr qint64 kShareMaxBytes = 64 * 1024;  // a profile file is well under 2 KB
+// Nesting deeper than this (the profile object, a record, a value) is refused before it is parsed.
+inline constexpr int kShareMaxDepth = 8;
 
 struct SharedProfile {
     QString name;
@@ -28,7 +30,8 @@ struct ImportResult {
     QString error;  // what is wrong with the file, in plain words, when profile is empty
 };
 // Accepts only this format, a version it knows, a text name and both records by the profile
-// files' rules. Never throws.
+// files' rules; the name is cut to the profile name limit. Refuses more than kShareMaxBytes and
+// nesting deeper than kShareMaxDepth before any parsing. Never throws.
 ImportResult ImportProfile(const QByteArray& bytes);
 
 }  // namespace dravo::profiles

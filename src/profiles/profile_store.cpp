@@ -10,14 +10,14 @@ namespace dravo::profiles {
 QStringList LoadProfileNames(TOskelConfig& config) {
     QStringList names;
     for (int i = 0; i < kDeviceProfileCount; ++i)
-        names << config.ReadString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i),
-                                   QStringLiteral("Profile %1").arg(i + 1));
+        names << LimitProfileName(config.ReadString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i),
+                                                    QStringLiteral("Profile %1").arg(i + 1)));
     // A damaged or hand-edited count must not freeze the start: no list holds more than this.
     const int total = std::min(config.ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0),
                                kMaxCustomProfiles);
     for (int n = 0; n < total; ++n)
-        names << config.ReadString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n),
-                                   QStringLiteral("User %1").arg(n + 1));
+        names << LimitProfileName(config.ReadString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n),
+                                                    QStringLiteral("User %1").arg(n + 1)));
     return names;
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "profiles/profile_name.h"
+
 namespace dravo {
 
 class TOskelConfig;
@@ -13,7 +15,8 @@ namespace profiles {
 inline constexpr int kDeviceProfileCount = 4;
 inline constexpr int kMaxCustomProfiles = 10000;
 
-// Entries 0..3 from "Profiles"/"Name0".."Name3", then "UserProfiles"/"Total" custom entries.
+// Entries 0..3 from "Profiles"/"Name0".."Name3", then "UserProfiles"/"Total" custom entries,
+// each limited by LimitProfileName.
 QStringList LoadProfileNames(TOskelConfig& config);
 // "Profiles"/"ActiveProfile" limited to 0 .. entryCount - 1.
 int ReadActiveProfile(TOskelConfig& config, int entryCount);

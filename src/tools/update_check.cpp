@@ -11,6 +11,7 @@
 #include <QSslError>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/install_layout.h"
 #include "tools/version.h"
@@ -78,30 +79,50 @@ bool TUpdater::Check() {
                 QStringLiteral("The update address is not an https address: ") + address_.toDisplayString(), {}});
         return true;
     }
+    infoText_.clear();
+    infoTooLong_ = false;
     reply_ = Get(address_);
-    QNetworkReply* reply = reply_;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxInfoBytes) reply->abort();
+    reply_->setReadBufferSize(kMaxInfoBytes + 1);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        // A stated length over the limit ends the transfer before its body.
+        const QVariant length = reply_ ? reply_->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (length.isValid() && length.toLongLong() > kMaxInfoBytes) {
+            infoTooLong_ = true;
+            reply_->abort();
+        }
     });
-    connect(reply, &QNetworkReply::finished, this, &TUpdater::InfoFinished);
+    connect(reply_, &QNetworkReply::readyRead, this, &TUpdater::InfoData);
+    connect(reply_, &QNetworkReply::finished, this, &TUpdater::InfoFinished);
     return true;
 }
 
+void TUpdater::InfoData() {
+    if (!reply_ || infoTooLong_) return;
+    // Never more than the limit is kept, on every read.
+    infoText_ += reply_->read(kMaxInfoBytes + 1 - infoText_.size());
+    if (infoText_.size() > kMaxInfoBytes) {
+        infoTooLong_ = true;
+        infoText_.clear();
+        reply_->abort();
+    }
+}
+
 void TUpdater::InfoFinished() {
+    InfoData();  // what is left in the reply
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     if (!reply) return;
     reply->deleteLater();
     CheckResult result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->error() == QNetworkReply::OperationCanceledError
-                           ? QStringLiteral("The update information is too long.")
-                           : ErrorText(reply);
+    if (infoTooLong_ || reply->bytesAvailable() > 0) {
+        result.error = QStringLiteral("The update information is too long.");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.error = ErrorText(reply);
     } else if (status != 200) {
         result.error = QStringLiteral("The update server answered %1.").arg(status);
     } else {
-        result.info = ParseUpdateInfo(reply->readAll());
+        result.info = ParseUpdateInfo(infoText_);
         if (!result.info.valid) {
             result.error = QStringLiteral("The update information holds no version.");
         } else {
@@ -172,7 +193,10 @@ void TUpdater::StartNextDownload() {
         return;
     }
     file_ = std::make_unique<QFile>(target + QStringLiteral(".uTMP"));
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A new file of our own: whatever had that name goes first, and a link planted there after
+    // that makes the open fail instead of being followed.
+    QFile::remove(file_->fileName());
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         const QString error = file_->errorString();
         file_.reset();
         FailDownload(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(target) + QStringLiteral(".uTMP: ") +
@@ -180,17 +204,45 @@ void TUpdater::StartNextDownload() {
         return;
     }
     hash_ = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    received_ = 0;
+    tooLarge_ = false;
     reply_ = Get(f.url);
+    // The file goes to the disk as it comes: at most this much of it waits in memory.
+    reply_->setReadBufferSize(kReadBufferBytes);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        const QVariant length = reply_ ? reply_->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (length.isValid() && length.toLongLong() > DownloadLimit()) {
+            tooLarge_ = true;
+            reply_->abort();
+        }
+    });
     connect(reply_, &QNetworkReply::readyRead, this, &TUpdater::DownloadData);
     connect(reply_, &QNetworkReply::finished, this, &TUpdater::DownloadFinished);
 }
 
+qint64 TUpdater::DownloadLimit() const {
+    const qint64 stated = nextFile_ < info_.files.size() ? info_.files[nextFile_].size : -1;
+    return stated >= 0 ? std::min(stated, maxDownloadBytes_) : maxDownloadBytes_;
+}
+
 void TUpdater::DownloadData() {
-    if (!reply_ || !file_) return;
-    const QByteArray chunk = reply_->readAll();
-    hash_->addData(chunk);
-    if (file_->write(chunk) != chunk.size()) {
-        reply_->abort();  // DownloadFinished reports it
+    if (!reply_ || !file_ || tooLarge_) return;
+    const qint64 limit = DownloadLimit();
+    while (reply_->bytesAvailable() > 0) {
+        // Checked on every read: never a byte past the limit reaches the disk.
+        const QByteArray chunk = reply_->read(std::min<qint64>(kReadBufferBytes, limit - received_ + 1));
+        if (chunk.isEmpty()) break;
+        received_ += chunk.size();
+        if (received_ > limit) {
+            tooLarge_ = true;
+            reply_->abort();  // DownloadFinished reports it
+            return;
+        }
+        hash_->addData(chunk);
+        if (file_->write(chunk) != chunk.size()) {
+            reply_->abort();  // DownloadFinished reports it
+            return;
+        }
     }
 }
 
@@ -205,8 +257,9 @@ void TUpdater::DownloadFinished() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool written = file_->flush() && file_->error() == QFileDevice::NoError;
     file_->close();
-    if (reply->error() != QNetworkReply::NoError || status != 200 || !written) {
-        const QString why = reply->error() != QNetworkReply::NoError ? ErrorText(reply)
+    if (tooLarge_ || reply->error() != QNetworkReply::NoError || status != 200 || !written) {
+        const QString why = tooLarge_ ? QStringLiteral("it is larger than %1 bytes").arg(DownloadLimit())
+                            : reply->error() != QNetworkReply::NoError ? ErrorText(reply)
                             : status != 200 ? QStringLiteral("the server answered %1").arg(status)
                                             : file_->errorString();
         file_->remove();

@@ -63,6 +63,11 @@ public:
 
     // The largest update information read; a longer answer is refused.
     static constexpr qint64 kMaxInfoBytes = 256 * 1024;
+    // The largest file downloaded, whatever the information states: the program and a setup
+    // program are a few megabytes.
+    static constexpr qint64 kMaxDownloadBytes = 256ll * 1024 * 1024;
+    // How much of an answer waits in memory before it is written out (or refused).
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
     explicit TUpdater(QObject* parent = nullptr);
     ~TUpdater() override;
@@ -78,6 +83,9 @@ public:
     QString ProgramFile() const { return programFile_; }
     // Milliseconds without any data before a transfer is given up.
     void SetTransferTimeout(int ms);
+    // The ceiling for one downloaded file (default kMaxDownloadBytes); a file whose size the
+    // information states may not be larger than stated either.
+    void SetMaxDownloadBytes(qint64 bytes) { maxDownloadBytes_ = bytes; }
 
     bool Busy() const { return reply_ != nullptr || pendingResult_; }
     // The information of the last check that read one.
@@ -106,7 +114,9 @@ signals:
 
 private:
     QNetworkReply* Get(const QUrl& url);
+    void InfoData();
     void InfoFinished();
+    qint64 DownloadLimit() const;
     void StartNextDownload();
     void DownloadData();
     void DownloadFinished();
@@ -122,6 +132,11 @@ private:
     UpdateInfo info_;
     QPointer<QNetworkReply> reply_;
     QStringList sslErrors_;
+    QByteArray infoText_;
+    bool infoTooLong_ = false;
+    qint64 maxDownloadBytes_ = kMaxDownloadBytes;
+    qint64 received_ = 0;
+    bool tooLarge_ = false;
     bool pendingResult_ = false;
     // The download run.
     QString folder_;

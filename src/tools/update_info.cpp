@@ -101,7 +101,9 @@ UpdateInfo ParseUpdateInfo(const QByteArray& bytes) {
             ++info.skippedFiles;
             return;
         }
-        info.files.append({url, hash});
+        bool sized = false;
+        const qint64 size = entries.value(QStringLiteral("#size") + suffix).toLongLong(&sized);
+        info.files.append({url, hash, sized && size >= 0 ? size : -1});
     };
     add(QString());
     add(QStringLiteral("1"));

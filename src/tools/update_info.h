@@ -4,6 +4,7 @@
 //   #version=2.1.0.3           the newest version
 //   #url=https://.../file      the download list: "#url", "#url1", then "#url2", "#url3", ...
 //   #sha256=<64 hex digits>    the SHA-256 of "#url"'s file ("#sha256N" for "#urlN")
+//   #size=12345                optional: the size of "#url"'s file in bytes ("#sizeN")
 //   #message={text that may    shown with the notice; braces around it, may span lines
 //   span lines}
 //   #method=0                  1 runs a setup program, 2 opens the first address in the browser,
@@ -22,6 +23,7 @@ namespace dravo {
 struct UpdateFile {
     QUrl url;
     QByteArray sha256;  // 32 raw bytes
+    qint64 size = -1;   // as stated by "#size"; -1 when not stated (or not a size)
 };
 
 struct UpdateInfo {

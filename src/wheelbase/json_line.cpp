@@ -156,7 +156,31 @@ bool ReadMember(const json& obj, std::string_view name, float& out) {
     return true;
 }
 
+bool JsonDepthWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool ParseJsonObject(std::string_view text, json& out) {
+    if (!JsonDepthWithin(text, kMaxRecordJsonDepth)) {
+        out = json();
+        return false;
+    }
     out = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     return out.is_object();
 }

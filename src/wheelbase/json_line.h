@@ -62,7 +62,16 @@ bool FieldsFromObject(const nlohmann::json& obj, T& rec) {
     return ok;
 }
 
-// Parses text as JSON without throwing; false unless it is a JSON object.
+// True when no array or object in `text` is nested deeper than `maxDepth` (the outermost value
+// is depth 1). Looks only at brackets outside strings, so it is linear and never recursive:
+// run it before a parse whose result is walked recursively (dump, comparison, destruction).
+bool JsonDepthWithin(std::string_view text, int maxDepth);
+
+// The deepest nesting a record's JSON text may have.
+inline constexpr int kMaxRecordJsonDepth = 8;
+
+// Parses text as JSON without throwing; false unless it is a JSON object nested no deeper than
+// kMaxRecordJsonDepth.
 bool ParseJsonObject(std::string_view text, nlohmann::json& out);
 
 // A fresh record from one-line JSON text; nullopt for anything but a complete, valid object.

@@ -8,6 +8,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextBlock>
+
+#include "log/ui/log_window.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "profiles/ui/profile_group.h"
@@ -93,6 +98,20 @@ TEST_F(DispatchTest, WheelBaseReportsAreHandledOnlyOnItsPages) {
         Pump();
         EXPECT_EQ(Acks().size(), handled ? 1u : 0u) << page->objectName().toStdString();
     }
+}
+
+// Every unasked firmware-version answer added a line to the log window: a minute's flood took
+// 300 MB. The window keeps one line that counts them; the log file has every one.
+TEST_F(DispatchTest, AFloodOfFirmwareAnswersKeepsTheLogWindowSmall) {
+    form->PageControl()->setCurrentWidget(form->BasePage());
+    QTextDocument* doc = form->LogWindow()->Syslog->document();
+    const int before = doc->blockCount();
+    for (int i = 0; i < 3000; ++i) fake->respond(QLatin1String(kCmd), DtFirmwareVersion, protocol::RqUnasked, Firmware(1, 1, 1, 1));
+    Pump();
+    EXPECT_LE(doc->blockCount(), before + 2);
+    EXPECT_TRUE(doc->lastBlock().text().endsWith(QStringLiteral("FW Version: 1.1.1.1 (repeated 3000 times)")))
+        << doc->lastBlock().text().toStdString();
+    EXPECT_EQ(AppLog().count(QStringLiteral("FW Version: 1.1.1.1")), 3000);
 }
 
 TEST_F(DispatchTest, ShortAndGarbageReportsNeverCrash) {

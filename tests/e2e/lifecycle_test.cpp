@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
+#include <functional>
 
 #include "app/status_bar.h"
 #include "app/app_menu.h"
@@ -22,6 +24,7 @@
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/log_window.h"
+#include "log/ui/notification_stack.h"
 #include "settings/ui/skins.h"
 #include "app_version.h"
 
@@ -276,6 +279,26 @@ TEST_F(LifecycleTest, ShutdownStoresTheSelectionStopsTimersThenSilencesAndReleas
     EXPECT_EQ(*closed, QStringList{QStringLiteral("wheel-cmd")});
 }
 
+// Closing the window while the "Wheel connected." notice showed left the program running,
+// holding the devices: quitting asks every window to close, and the notice refused.
+TEST_F(LifecycleTest, ClosingOrExitEndsTheProgramWhileANoticeShows) {
+    const std::pair<const char*, std::function<void(TMainForm&)>> ways[] = {
+        {"the close box", [](TMainForm& f) { f.close(); }},
+        {"File > Exit", [](TMainForm& f) { f.Menu()->mMenuExit->trigger(); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        Make({FakeBackend::WheelCommand()});
+        ASSERT_TRUE(PumpUntil([this] { return !form->Notices()->List().isEmpty(); }));
+        EndProgramWhenClosed(*form);
+        QTimer::singleShot(0, form.get(), [this, close = close] { close(*form); });
+        QTimer::singleShot(1000, qApp, [] { QCoreApplication::exit(99); });  // still running: failed
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(form->Notices()->List().isEmpty());
+        form.reset();
+    }
+}
+
 TEST_F(LifecycleTest, ALogsFolderThatCannotBeMadeLeavesTheProgramRunning) {
     QFile blocker(LogsDir());  // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -351,9 +374,9 @@ TEST(Termination, SigtermEndsTheRunningProgram) {
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(DRAVO_APP_PATH), {QStringLiteral("--simulate"), QStringLiteral("--no-update-check")});
     ASSERT_TRUE(app.waitForStarted(10000));
+    // The program takes termination signals before it opens its single-instance socket.
     const QString socket = runtime.path() + QStringLiteral("/DravoWheelConfig.sock");
     ASSERT_TRUE(MainFormFixture::PumpUntil([&] { return QFile::exists(socket); }, 30000)) << "the program never listened";
-    MainFormFixture::PumpUntil([] { return false; }, 500);  // settled in its event loop
     app.terminate();
     const bool ended = app.waitForFinished(20000);
     if (!ended) app.kill();

@@ -33,6 +33,7 @@ TFormLog::TFormLog(QWidget* owner)
     Syslog->setAccessibleName(QStringLiteral("System log"));
     Syslog->setReadOnly(true);
     Syslog->setUndoRedoEnabled(false);  // the log only grows: keep no undo history
+    Syslog->document()->setMaximumBlockCount(kMaxLines);
     Syslog->setLineWrapMode(QTextEdit::WidgetWidth);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
@@ -76,6 +77,26 @@ QColor TFormLog::colorFromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8
 
 // --- text -------------------------------------------------------------------------------
 
+namespace {
+
+// A line no longer than TFormLog::kMaxLineChars: laying out one very long line takes time that
+// grows with the square of its length.
+QString Bounded(const QString& text) {
+    if (text.size() <= TFormLog::kMaxLineChars) return text;
+    qsizetype n = TFormLog::kMaxLineChars;
+    if (text[n - 1].isHighSurrogate()) --n;
+    return text.left(n) + QStringLiteral("\u2026 (%1 more characters)").arg(text.size() - n);
+}
+
+// The line without a leading "[time] ".
+QStringView WithoutTime(const QString& line) {
+    if (!line.startsWith(QLatin1Char('['))) return line;
+    const qsizetype close = line.indexOf(QStringLiteral("] "));
+    return close > 0 && close <= 12 ? QStringView(line).mid(close + 2) : QStringView(line);
+}
+
+}  // namespace
+
 bool TFormLog::lastBlockEmpty_() const {
     return Syslog->document()->lastBlock().length() <= 1;  // the length counts the block's end mark
 }
@@ -88,9 +109,22 @@ void TFormLog::prepareLine_(bool continuing) {
 void TFormLog::appendLine(const QString& line) {
     QTextCharFormat format;
     format.setForeground(silver());
+    const QString shown = Bounded(line);
+    const QStringView key = WithoutTime(shown);
     cursor_.beginEditBlock();  // one document change, one layout pass
-    prepareLine_(false);
-    cursor_.insertText(line, format);
+    if (!lastLineKey_.isNull() && key == lastLineKey_ && !lineOpen_) {
+        // The same line again: the last one says how often, with the newest time.
+        ++repeats_;
+        cursor_.movePosition(QTextCursor::End);
+        cursor_.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor_.insertText(shown + QStringLiteral(" (repeated %1 times)").arg(repeats_), format);
+    } else {
+        prepareLine_(false);
+        cursor_.insertText(shown, format);
+        // A line of several lines is never folded: only its last line could be replaced.
+        lastLineKey_ = shown.contains(QLatin1Char('\n')) ? QString() : key.toString();
+        repeats_ = 1;
+    }
     cursor_.endEditBlock();
     lineOpen_ = false;
 }
@@ -102,11 +136,12 @@ void TFormLog::insertPiece(const QString& text, const QColor& color, bool contin
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalised.remove(QLatin1Char('\r'));
     const QStringList parts = normalised.split(QLatin1Char('\n'));
+    lastLineKey_ = QString();  // a piece is never folded into a repeat
     cursor_.beginEditBlock();
     prepareLine_(continueLine && lineOpen_);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) cursor_.insertBlock();
-        if (!parts[i].isEmpty()) cursor_.insertText(parts[i], format);
+        if (!parts[i].isEmpty()) cursor_.insertText(Bounded(parts[i]), format);
     }
     cursor_.endEditBlock();
     lineOpen_ = !lastBlockEmpty_();

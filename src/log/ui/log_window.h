@@ -24,6 +24,10 @@ class TFormLog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kGlideMs = 350;
+    // The window keeps the newest lines only (the log files keep everything).
+    static constexpr int kMaxLines = 5000;
+    // A longer line is shown cut, with the number of characters left out.
+    static constexpr int kMaxLineChars = 2000;
     // A move of the window by the user counts as finished after this long without another.
     static constexpr int kMoveSettleMs = 300;
 
@@ -37,7 +41,8 @@ public:
     // A colour given as 0x00BBGGRR (blue in the high byte), as the program's callers pass them.
     static QColor colorFromBgr(quint32 bgr);
 
-    // Adds `line` as a new paragraph at the end, in silver.
+    // Adds `line` as a new paragraph at the end, in silver. A line that repeats the one before
+    // it (apart from a leading "[time] ") replaces it, with the count: "... (repeated 3 times)".
     void appendLine(const QString& line);
     // Inserts `text` at the end of the current line in `color`, without a line break; a
     // "\r\n" inside `text` ends the line there. A piece after appendLine() starts a new line, and
@@ -87,6 +92,8 @@ private:
     QPropertyAnimation* glide_;
     QTimer moveSettle_;
     QTextCursor cursor_;
+    QString lastLineKey_;  // the last whole line without its time, while it is the last block
+    int repeats_ = 0;
 };
 
 }  // namespace dravo

@@ -9,6 +9,7 @@
 #include "app/app_menu.h"
 #include "app/main_form.h"
 #include "common/app_paths.h"
+#include "common/regular_file.h"
 #include "common/ui/prompts.h"
 #include "device/protocol.h"
 #include "device/shifter_link.h"
@@ -127,7 +128,7 @@ void TMainForm::btnAddProfileClick() {
     const auto name = prompts_->InputText(this, QStringLiteral("Add Profile"), QStringLiteral("Enter profile name"),
                                           QStringLiteral("User %1").arg(n + 1));
     if (!name) return;
-    AppendCustomProfile(n, *name);
+    AppendCustomProfile(n, profiles::LimitProfileName(*name));
     // The new profile starts as what the Base page shows now.
     SaveCustomProfileFiles(n);
 }
@@ -144,19 +145,20 @@ void TMainForm::btnRenameProfileClick() {
     const int i = ProfileGroup()->SelectedIndex();
     if (i < 0) return;
     const QString old = ProfileGroup()->Name(i);
-    const auto name = prompts_->InputText(this, QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
-                                          QStringLiteral("Profile %1").arg(i + 1));
-    if (!name) return;
-    ProfileGroup()->SetName(i, *name);
+    const auto typed = prompts_->InputText(this, QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
+                                           QStringLiteral("Profile %1").arg(i + 1));
+    if (!typed) return;
+    const QString name = profiles::LimitProfileName(*typed);
+    ProfileGroup()->SetName(i, name);
     Guard([&] {
         if (i < profiles::kDeviceProfileCount)
-            config_->WriteString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i), *name);
+            config_->WriteString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i), name);
         else
             config_->WriteString(QStringLiteral("UserProfiles"),
-                                 QStringLiteral("Name%1").arg(i - profiles::kDeviceProfileCount), *name);
+                                 QStringLiteral("Name%1").arg(i - profiles::kDeviceProfileCount), name);
     });
     ProfileGroup()->SetSelectedIndex(i);
-    SetSysLog(1, QStringLiteral("Profile ") + old + QStringLiteral(" has been renamed to ") + *name, false);
+    SetSysLog(1, QStringLiteral("Profile ") + old + QStringLiteral(" has been renamed to ") + name, false);
 }
 
 void TMainForm::btnDeleteProfileClick() {
@@ -216,10 +218,13 @@ void TMainForm::mMenuImportProfileClick() {
         prompts_->Information(this, QStringLiteral("Import profile"),
                               QStringLiteral("%1 could not be imported. %2").arg(QDir::toNativeSeparators(*path), why));
     };
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
-    if (file.size() > profiles::kShareMaxBytes) return refuse(QStringLiteral("The file is too large to be a profile."));
-    const profiles::ImportResult read = profiles::ImportProfile(file.read(profiles::kShareMaxBytes + 1));
+    // The file the user chose, through a link too, but never a pipe or a device, and never more
+    // than a profile can be.
+    const RegularFileRead file = ReadRegularFile(*path, profiles::kShareMaxBytes, Links::Follow);
+    if (file.problem == RegularFileRead::Problem::TooLarge)
+        return refuse(QStringLiteral("The file is too large to be a profile."));
+    if (!file.ok()) return refuse(QStringLiteral("It cannot be read: ") + file.Reason() + QLatin1Char('.'));
+    const profiles::ImportResult read = profiles::ImportProfile(file.data);
     if (!read.profile) return refuse(read.error);
 
     const int n = config_->ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0);

@@ -180,6 +180,40 @@ TEST_F(TFormLogTest, LinesAndColouredPieces) {
     EXPECT_EQ(paragraphs(log->Syslog->document()), expected);
 }
 
+// A flood of device answers took the window from 60 MB to 354 MB, never given back. The window
+// keeps a bounded number of lines, and a line that repeats the one before it is counted.
+TEST_F(TFormLogTest, KeepsTheNewestLinesAndCountsRepeats) {
+    for (int i = 0; i < TFormLog::kMaxLines + 500; ++i) log->appendLine(QStringLiteral("[10:00:00] line %1").arg(i));
+    QTextDocument* doc = log->Syslog->document();
+    EXPECT_EQ(doc->blockCount(), TFormLog::kMaxLines);
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("[10:00:00] line 500"));
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[10:00:00] line %1").arg(TFormLog::kMaxLines + 499));
+
+    // The same message at later times: one line, the newest time, the count.
+    for (int i = 0; i < 1000; ++i)
+        log->appendLine(QStringLiteral("[10:00:%1] FW Version: 1.1.1.1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[10:00:39] FW Version: 1.1.1.1 (repeated 1000 times)"));
+    EXPECT_EQ(doc->lastBlock().previous().text(), QStringLiteral("[10:00:00] line %1").arg(TFormLog::kMaxLines + 499));
+    // Another line, or a piece, ends the run; the same message after it is new again.
+    log->insertPiece(QStringLiteral("[10:01:00] [DIAG]"), TFormLog::silver(), false);
+    log->appendLine(QStringLiteral("[10:01:01] FW Version: 1.1.1.1"));
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[10:01:01] FW Version: 1.1.1.1"));
+    EXPECT_EQ(doc->lastBlock().previous().text(), QStringLiteral("[10:01:00] [DIAG]"));
+}
+
+// Laying out a line of a million characters took minutes; a long line is shown cut.
+TEST_F(TFormLogTest, AVeryLongLineIsShownCut) {
+    const QString name(1000000, QLatin1Char('x'));
+    log->appendLine(QStringLiteral("[10:00:00] Profile ") + name + QStringLiteral(" imported"));
+    log->insertPiece(name, Qt::red, false);
+    QTextDocument* doc = log->Syslog->document();
+    const QString line = doc->lastBlock().previous().text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[10:00:00] Profile xxx")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("\u2026 (%1 more characters)").arg(1000000 + 28 - TFormLog::kMaxLineChars)))
+        << line.right(60).toStdString();
+    EXPECT_LE(doc->lastBlock().text().size(), TFormLog::kMaxLineChars + 40);
+}
+
 TEST_F(TFormLogTest, StaysAtTheEndOnlyWhileTheViewIsThere) {
     log->showBeside(owner.get());
     log->resize(300, 200);

@@ -110,7 +110,10 @@ TEST_F(UpdateCheckTest, AnswersThatAreNoUpdateInformationFail) {
         QByteArray body;
     } cases[] = {{"missing", 404, "gone"},
                  {"html page", 200, "<html><body>maintenance</body></html>"},
-                 {"too long", 200, QByteArray(TUpdater::kMaxInfoBytes + 1024, 'x')}};
+                 {"too long", 200, QByteArray(TUpdater::kMaxInfoBytes + 1024, 'x')},
+                 {"one byte too long", 200, "#version=9.9\r\n" + QByteArray(TUpdater::kMaxInfoBytes - 13, ' ')},
+                 // Once accepted: the limit was checked only while data arrived, not on the last read.
+                 {"two megabytes", 200, "#version=9.9\r\n" + QByteArray(2 * 1024 * 1024, ' ')}};
     for (const auto& c : cases) {
         server.Set(QStringLiteral("/DravoWheelConfig.txt"), c.body, c.status);
         const TUpdater::CheckResult r = RunCheck();
@@ -163,6 +166,63 @@ TEST_F(UpdateCheckTest, ADownloadWhoseHashDiffersIsDeletedWithTheRunsOtherFiles)
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed.first().at(0).toString().contains(QStringLiteral("SHA-256")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A 2 GiB download used to be taken whole (3 GB of memory, 1.97 GB on the disk) before its hash
+// was checked. A file larger than the information states, or than the ceiling, is cut off.
+TEST_F(UpdateCheckTest, ADownloadLargerThanStatedOrThanTheCeilingIsRefusedAndDeleted) {
+    Trust();
+    const QByteArray program(300 * 1024, 'p');
+    server.Set(QStringLiteral("/dl/DravoWheelConfig"), program);
+    struct Case {
+        const char* name;
+        QByteArray stated;  // the #size entry
+        qint64 ceiling;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"as stated", "#size=" + QByteArray::number(program.size()) + "\r\n", TUpdater::kMaxDownloadBytes, true},
+        {"larger than stated", "#size=1000\r\n", TUpdater::kMaxDownloadBytes, false},
+        {"no size, within the ceiling", {}, program.size(), true},
+        {"no size, over the ceiling", {}, program.size() - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer({{QStringLiteral("/dl/DravoWheelConfig"), Sha(program)}}, c.stated);
+        ASSERT_EQ(RunCheck().outcome, TUpdater::Outcome::UpdateAvailable);
+        updater.SetMaxDownloadBytes(c.ceiling);
+        QSignalSpy done(&updater, &TUpdater::Downloaded);
+        QSignalSpy failed(&updater, &TUpdater::DownloadFailed);
+        ASSERT_TRUE(updater.Download());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 20000));
+        if (c.ok) {
+            ASSERT_EQ(done.size(), 1);
+            EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("DravoWheelConfig.uTMP"))), program);
+            QFile::remove(dir.filePath(QStringLiteral("DravoWheelConfig.uTMP")));
+        } else {
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_TRUE(failed.first().at(0).toString().contains(QStringLiteral("larger than")))
+                << failed.first().at(0).toString().toStdString();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
+}
+
+// A link planted at the temporary name is replaced, never written through.
+TEST_F(UpdateCheckTest, ALinkAtTheTemporaryNameIsNotFollowed) {
+    Trust();
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    Write(victim, "keep me");
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(QStringLiteral("DravoWheelConfig.uTMP"))));
+    server.Set(QStringLiteral("/dl/DravoWheelConfig"), "new program");
+    Offer({{QStringLiteral("/dl/DravoWheelConfig"), Sha("new program")}});
+    ASSERT_EQ(RunCheck().outcome, TUpdater::Outcome::UpdateAvailable);
+    QSignalSpy done(&updater, &TUpdater::Downloaded);
+    ASSERT_TRUE(updater.Download());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 20000));
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("DravoWheelConfig.uTMP"))).isSymLink());
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("DravoWheelConfig.uTMP"))), QByteArray("new program"));
 }
 
 TEST(UpdateProgramFolder, AnInstalledCopyIsLeftToThePackageManagerEvenWhereItCouldBeWritten) {

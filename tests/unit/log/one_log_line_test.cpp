@@ -57,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"utf8_kept", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x9a\x97", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x9a\x97"},
         LineCase{"escape_text_kept", "literal \\x1B and \\", "literal \\x1B and \\"},
         LineCase{"control_before_trailing_break", "a\x1b\n", "a\\x1B"},
-        LineCase{"trailing_control_kept", "a\x07", "a\\x07"}),
+        LineCase{"trailing_control_kept", "a\x07", "a\\x07"},
+        // C1 controls (NEL, CSI) and the Unicode separators, as a device may send them.
+        LineCase{"c1_nel_and_csi", "a\xc2\x85" "b\xc2\x9b" "2J", "a\\u0085b\\u009B2J"},
+        LineCase{"c1_edges", "\xc2\x80\xc2\x9f\xc2\xa0", "\\u0080\\u009F\xc2\xa0"},
+        LineCase{"line_and_paragraph_separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "a\\u2028b\\u2029c"},
+        LineCase{"other_punctuation_kept", "\xe2\x80\xa6\xe2\x80\x94", "\xe2\x80\xa6\xe2\x80\x94"},
+        LineCase{"cut_sequence_kept", "a\xc2", "a\xc2"}),
     [](const auto& info) { return info.param.name; });
 
 // The file's lines without their LF; a control byte anywhere else fails the test.

@@ -109,6 +109,28 @@ TEST_P(SupportBundleTest, LogBudgetKeepsTheNewestLinesAndSaysWhatWasCut) {
     EXPECT_TRUE(contents.contains(QStringLiteral("No settings file")));
 }
 
+// A settings file that is a link was copied into the bundle, wherever it led.
+TEST_P(SupportBundleTest, ASettingsFileThatIsALinkOrAPipeIsLeftOut) {
+    Write(QStringLiteral("secret.txt"), "not for the bundle");
+    SupportBundleInput in = Input();
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("secret.txt")), in.settingsFile));
+    ASSERT_TRUE(WriteSupportBundle(Archive(), in).ok);
+    test::ReadBack back = test::ReadArchive(Archive());
+    ASSERT_TRUE(back.ok);
+    EXPECT_FALSE(back.data.contains(QStringLiteral("settings/DravoWheelConfig.ini")));
+    for (const QByteArray& bytes : back.data) EXPECT_FALSE(bytes.contains("not for the bundle"));
+    EXPECT_TRUE(QString::fromUtf8(back.data.value(QStringLiteral("contents.txt")))
+                    .contains(QStringLiteral("Left out the settings file ") + in.settingsFile +
+                              QStringLiteral(": it is a link.")));
+
+    QFile::remove(in.settingsFile);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in.settingsFile).constData(), 0600), 0);
+    ASSERT_TRUE(WriteSupportBundle(Archive(), in).ok);  // returns: a pipe never holds the save
+    back = test::ReadArchive(Archive());
+    EXPECT_TRUE(QString::fromUtf8(back.data.value(QStringLiteral("contents.txt")))
+                    .contains(QStringLiteral(": it is not a regular file.")));
+}
+
 TEST_P(SupportBundleTest, AFailedWriteLeavesNoFileAndANewBundleReplacesAnOldOne) {
     const QString missingFolder = Path(QStringLiteral("no/such/folder/bundle")) + QLatin1String(GetParam());
     const SupportBundleResult res = WriteSupportBundle(missingFolder, Input());

@@ -6,6 +6,13 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
 
 #include "profiles/custom_profiles.h"
 
@@ -80,7 +87,6 @@ TEST_F(CustomProfilesTest, AFailedSaveLeavesThePreviousFilesIntact) {
     };
     const Case cases[] = {
         {"the second new file cannot be written", FileOf(0, kUserEffectsFile + QStringLiteral(".new"))},
-        {"the second old file cannot be set aside", FileOf(0, kUserEffectsFile + QStringLiteral(".old"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +101,103 @@ TEST_F(CustomProfilesTest, AFailedSaveLeavesThePreviousFilesIntact) {
         QDir(c.blocker).removeRecursively();
     }
     EXPECT_EQ(*ReadCustomProfileFiles(Root(), 0).records, Sample());
+}
+
+// Saving used to set the old files aside before the new ones took their place: a kill between
+// those renames left no profile at all ("Profile not found or corrupted").
+TEST_F(CustomProfilesTest, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewProfileWhole) {
+    const ProfileRecords before = Sample();
+    ProfileRecords after;
+    after.wheelBase.steeringAngle = 540;
+    after.userEffect.eCoefficent = 77;
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, before));
+    QList<bool> gotNew;  // per step killed at: the new profile (true) or the old one
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_LT(killAt, 50) << "the save never ended";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SaveCustomProfileFiles(Root(), 0, after, [killAt](int step) {
+                if (step == killAt) ::raise(SIGKILL);
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        const ReadResult read = ReadCustomProfileFiles(Root(), 0);
+        ASSERT_TRUE(read.records) << read.error.toStdString();
+        ASSERT_TRUE(*read.records == before || *read.records == after);
+        // The read finished or undid the save: nothing is left beside the two files.
+        EXPECT_EQ(QDir(CustomProfileFolder(Root(), 0)).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{kUserEffectsFile, kWheelBaseFile}));
+        if (!killed) {
+            EXPECT_EQ(*read.records, after);
+            break;
+        }
+        gotNew << (*read.records == after);
+        ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, before));
+    }
+    // Killed before the new files were complete: the old profile; after: the new one.
+    ASSERT_GE(gotNew.size(), 4);
+    EXPECT_FALSE(gotNew.first());
+    EXPECT_TRUE(gotNew.last());
+    EXPECT_TRUE(std::is_sorted(gotNew.begin(), gotNew.end()));
+}
+
+// What an earlier version left when it was killed mid-save: the old file set aside as ".old".
+TEST_F(CustomProfilesTest, AnOldFileSetAsideByAnEarlierVersionIsPutBack) {
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    ASSERT_TRUE(QFile::rename(FileOf(0, kWheelBaseFile), FileOf(0, kWheelBaseFile + QStringLiteral(".old"))));
+    Write(FileOf(0, kUserEffectsFile + QStringLiteral(".old")), "leftover");
+    Write(FileOf(0, kUserEffectsFile + QStringLiteral(".new")), "{\"half");
+    const ReadResult read = ReadCustomProfileFiles(Root(), 0);
+    ASSERT_TRUE(read.records) << read.error.toStdString();
+    EXPECT_EQ(*read.records, Sample());
+    EXPECT_EQ(QDir(CustomProfileFolder(Root(), 0)).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{kUserEffectsFile, kWheelBaseFile}));
+}
+
+// Picking a profile whose file was a pipe hung the window for good; a link to /dev/zero grew
+// memory to 20 GB; a 200 MB file froze it for seconds. None of them is read.
+TEST_F(CustomProfilesTest, OnlyARegularFileOfAProfilesSizeIsReadAndNeverThroughALink) {
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    const QString wheel = FileOf(0, kWheelBaseFile);
+    const QByteArray good = Read(wheel);
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.json"));
+    Write(elsewhere, good);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(wheel).constData(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), wheel)); }},
+        {"a link to a good file outside the folder", [&] { ASSERT_TRUE(QFile::link(elsewhere, wheel)); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(wheel)); }},
+        {"a file of 200 MB",
+         [&] {
+             QFile f(wheel);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(200ll * 1024 * 1024));
+         }},
+        {"a file just over the limit", [&] { Write(wheel, good + QByteArray(kMaxProfileFileBytes, ' ')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(wheel);
+        QDir(wheel).removeRecursively();
+        c.make();
+        const ReadResult read = ReadCustomProfileFiles(Root(), 0);
+        EXPECT_FALSE(read.records);
+        EXPECT_EQ(read.error, QStringLiteral("Profile not found or corrupted"));
+    }
+    // Blanks up to the limit are still a profile.
+    QFile::remove(wheel);
+    QDir(wheel).removeRecursively();
+    Write(wheel, good + QByteArray(kMaxProfileFileBytes - good.size(), ' '));
+    EXPECT_TRUE(ReadCustomProfileFiles(Root(), 0).records);
 }
 
 TEST_F(CustomProfilesTest, AMissingFileIsNotFoundAndABadOneIsAMarshallingError) {

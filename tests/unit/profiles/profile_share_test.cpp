@@ -2,6 +2,7 @@
 // words that say what is wrong.
 #include <gtest/gtest.h>
 
+#include "profiles/profile_name.h"
 #include "profiles/profile_share.h"
 
 namespace dravo::profiles {
@@ -45,12 +46,53 @@ TEST(ProfileShare, BadFilesAreRefusedWithAReason) {
         {replaced("\"steeringAngle\":540", "\"steeringAngle\":70000"), "wheel base settings"},
         {replaced("\"eGain\":10000", "\"eGain\":\"loud\""), "user effect settings"},
         {QByteArray(kShareMaxBytes + 1, ' '), "too large"},
+        {replaced("\"eGain\":10000", "\"eGain\":10000,\"zz\":[[[[[[[[1]]]]]]]]"), "nested too deeply"},
     };
     for (const auto& [bytes, reason] : cases) {
         const ImportResult read = ImportProfile(bytes);
         EXPECT_FALSE(read.profile) << reason;
         EXPECT_TRUE(read.error.contains(QLatin1String(reason))) << read.error.toStdString() << " / " << reason;
     }
+}
+
+// A valid export with 70,000 nested arrays inside "wheelbase" overflowed the stack.
+TEST(ProfileShare, DeepNestingIsRefusedBeforeItIsParsed) {
+    const QByteArray good = ExportProfile(Sample());
+    for (const int depth : {70000, 2000}) {
+        const QByteArray deep = QByteArray("\"zz\":") + QByteArray(depth, '[') + QByteArray(depth, ']') + ",";
+        QByteArray bytes = good;
+        bytes.replace("\"wheelbase\":{", "\"wheelbase\":{" + deep);
+        const ImportResult read = ImportProfile(bytes);
+        EXPECT_FALSE(read.profile);
+        EXPECT_TRUE(read.error.contains(QLatin1String(bytes.size() > kShareMaxBytes ? "too large" : "nested too deeply")))
+            << read.error.toStdString();
+    }
+    // Brackets inside strings are text, not nesting.
+    SharedProfile named = Sample();
+    named.name = QString(40, QLatin1Char('['));
+    EXPECT_TRUE(ImportProfile(ExportProfile(named)).profile);
+}
+
+// A name of a million characters froze the window when it was logged.
+TEST(ProfileShare, AnImportedNameIsCutToTheLimit) {
+    SharedProfile p = Sample();
+    p.name = QString(1000, QLatin1Char('n')) + QStringLiteral("\u2028x");
+    const ImportResult read = ImportProfile(ExportProfile(p));
+    ASSERT_TRUE(read.profile) << read.error.toStdString();
+    EXPECT_EQ(read.profile->name, QString(kMaxProfileNameLength, QLatin1Char('n')));
+    EXPECT_EQ(read.profile->records, p.records);
+}
+
+TEST(ProfileName, IsCutWholeCharactersOnly) {
+    const QString emoji = QStringLiteral("\U0001F3CE");  // two UTF-16 units
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("GT3 wet"), QStringLiteral("GT3 wet")},
+        {QString(70, QLatin1Char('a')), QString(64, QLatin1Char('a'))},
+        {QString(63, QLatin1Char('a')) + emoji, QString(63, QLatin1Char('a'))},  // never half a character
+        {QString(62, QLatin1Char('a')) + emoji, QString(62, QLatin1Char('a')) + emoji},
+        {QStringLiteral("two\nlines"), QStringLiteral("two\nlines")},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(LimitProfileName(in), out) << in.toStdString();
 }
 
 }  // namespace

@@ -29,6 +29,15 @@ TEST_F(ProfileStoreTest, NamesOfTheDeviceAndCustomProfiles) {
     EXPECT_EQ(profiles::LoadProfileNames(config).size(), 4);
 }
 
+TEST_F(ProfileStoreTest, AStoredNameIsCutToTheLimit) {
+    config.WriteInteger("UserProfiles", "Total", 1);
+    config.WriteString("UserProfiles", "Name0", QString(300000, QLatin1Char('x')));
+    config.WriteString("Profiles", "Name0", QString(65, QLatin1Char('y')));
+    const QStringList names = profiles::LoadProfileNames(config);
+    EXPECT_EQ(names[0], QString(profiles::kMaxProfileNameLength, QLatin1Char('y')));
+    EXPECT_EQ(names[4], QString(profiles::kMaxProfileNameLength, QLatin1Char('x')));
+}
+
 TEST_F(ProfileStoreTest, AHugeStoredCountDoesNotFreezeTheStart) {
     config.WriteInteger("UserProfiles", "Total", 2000000000);
     EXPECT_EQ(profiles::LoadProfileNames(config).size(), 4 + profiles::kMaxCustomProfiles);
