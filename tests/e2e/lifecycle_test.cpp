@@ -292,7 +292,10 @@ TEST_F(LifecycleTest, ClosingOrExitEndsTheProgramWhileANoticeShows) {
         ASSERT_TRUE(PumpUntil([this] { return !form->Notices()->List().isEmpty(); }));
         EndProgramWhenClosed(*form);
         QTimer::singleShot(0, form.get(), [this, close = close] { close(*form); });
-        QTimer::singleShot(1000, qApp, [] { QCoreApplication::exit(99); });  // still running: failed
+        QTimer watchdog;  // still running after a second: failed
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(1000);
         EXPECT_EQ(QCoreApplication::exec(), 0);
         EXPECT_TRUE(form->Notices()->List().isEmpty());
         form.reset();

@@ -1,7 +1,10 @@
 // The profile commands in the main window against the simulated wheel base: picking a custom
 // profile, Save, Add, Rename and Delete, with what reaches the device, the settings file and the
 // profile folders.
+#include <sys/stat.h>
+
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -12,6 +15,8 @@
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
 #include "profiles/custom_profiles.h"
+#include "profiles/profile_name.h"
+#include "profiles/profile_share.h"
 #include "settings/oskel_config.h"
 #include "simulated_bus.h"
 #include "wheelbase_model.h"
@@ -235,6 +240,51 @@ TEST_F(ProfileCommandsTest, ABadSharedFileIsRefusedWithAMessageAndChangesNothing
     EXPECT_EQ(Group()->Count(), 4);
     EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("<none>"));
     EXPECT_FALSE(QFileInfo::exists(ProfilesDir()));
+}
+
+// Through File > Import, a 600 KB file of nested arrays killed the program, and a pipe would
+// hang it; a name of a million characters froze the log window.
+TEST_F(ProfileCommandsTest, HostileSharedFilesAreRefusedAndALongNameIsCut) {
+    Start();
+    const QString pipe = dir.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString deep = dir.filePath(QStringLiteral("deep.json"));
+    {
+        QFile f(deep);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\":\"DravoWheelConfig profile\",\"version\":1,\"name\":\"x\",\"wheelbase\":{\"zz\":" +
+                QByteArray(300000, '[') + QByteArray(300000, ']') + "}}");
+    }
+    const std::pair<QString, const char*> refused[] = {{pipe, "not a regular file"}, {deep, "too large"}};
+    for (const auto& [file, why] : refused) {
+        prompts.files = {file};
+        form->Menu()->mMenuImportProfile->trigger();
+        EXPECT_TRUE(prompts.asked.last().contains(QStringLiteral("could not be imported"))) << why;
+        EXPECT_TRUE(prompts.asked.last().contains(QLatin1String(why))) << prompts.asked.last().toStdString();
+        EXPECT_EQ(Group()->Count(), 4);
+    }
+
+    profiles::SharedProfile named{QString(1000000, QLatin1Char('n')), Gt3()};
+    const QString big = dir.filePath(QStringLiteral("named.json"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(profiles::ExportProfile(named));
+    }
+    prompts.files = {big};
+    form->Menu()->mMenuImportProfile->trigger();
+    EXPECT_TRUE(prompts.asked.last().contains(QStringLiteral("too large")));
+    named.name = QString(50000, QLatin1Char('n'));  // within the file limit
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(profiles::ExportProfile(named));
+    }
+    prompts.files = {big};
+    form->Menu()->mMenuImportProfile->trigger();
+    ASSERT_EQ(Group()->Count(), 5);
+    EXPECT_EQ(Group()->Name(4), QString(profiles::kMaxProfileNameLength, QLatin1Char('n')));
+    EXPECT_EQ(Setting("UserProfiles", "Name0"), QString(profiles::kMaxProfileNameLength, QLatin1Char('n')));
 }
 
 }  // namespace
