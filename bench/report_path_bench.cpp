@@ -1,5 +1,5 @@
 // One input report's whole way through the program: the backend's inputReport signal, the HID
-// controller's lookup of the open device, the main window's router (HIDCtlDeviceData), the
+// controller's lookup of the open device, the device router, the
 // response filter, the decoding (DecodeWheelBaseResponse) and the hand-over to the view.
 //
 // The wheel base's command interface is announced by a backend of our own and checked out by
@@ -43,7 +43,7 @@
 #include "bench_hooks.h"
 #include "pacer.h"
 #include "report_bytes.h"
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 #include "device/protocol.h"
 #include "log/app_logger.h"
 #include "wheelbase/ui/base_page.h"

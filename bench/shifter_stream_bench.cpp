@@ -34,7 +34,8 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "device/hid/hid_backend.h"
+#include "shifter/shifter_controller.h"
+#include "device/hid_backend.h"
 #include "device/protocol.h"
 #include "shifter_model.h"
 #include "bench_hooks.h"
@@ -140,7 +141,7 @@ void BM_ShifterStreamDirect(benchmark::State& state) {
     TShifterPage* page = form->ShifterPage();
     form->PageControl()->setCurrentWidget(page);
     page->ShifterSelector->setCurrentIndex(1);
-    form->ShifterSelectorChange(1);
+    form->ShifterControl().Choose(1);
     page->SetReportEntry(1);
     Pump(400);
     const std::vector<Report> ring = RecordedStream();
@@ -182,10 +183,10 @@ void BM_ShifterStream(benchmark::State& state) {
     TShifterPage* page = form->ShifterPage();
     form->PageControl()->setCurrentWidget(page);
     page->ShifterSelector->setCurrentIndex(1);
-    form->ShifterSelectorChange(1);
+    form->ShifterControl().Choose(1);
     Pump(600);
     page->SetReportEntry(1);
-    form->comboDebugStatChange(1);
+    form->ShifterControl().ReportChosen(1);
     bus.setRate(1000);
     Pump(300);
     if (!form->Shifters().CurrentShifter() || !page->isVisible() || !page->Grid()->OnlineCursor()->isVisible()) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 
 namespace dravo::sim {
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "app/main_form.h"
+#include "shifter/shifter_controller.h"
 #include "app/simulation_menu.h"
 #include "simulated_bus.h"
 #include "common/ui/rollout_panel.h"
@@ -77,7 +78,7 @@ int main(int argc, char* argv[]) {
     dravo::TShifterPage* shifter = form.ShifterPage();
     form.PageControl()->setCurrentWidget(shifter);
     shifter->ShifterSelector->setCurrentIndex(1);
-    form.ShifterSelectorChange(1);
+    form.ShifterControl().Choose(1);
     Pump(1500);
 
     struct Page {
@@ -95,7 +96,7 @@ int main(int argc, char* argv[]) {
             if (page.widget == shifter) {  // showing the page reads it again; the stream is asked anew
                 Pump(300);
                 shifter->SetReportEntry(1);
-                form.comboDebugStatChange(1);
+                form.ShifterControl().ReportChosen(1);
             }
             // The page reads its values; the wheel and the telemetry move. The Monitor page shows
             // a whole window of plots drawn while it is on screen.

@@ -23,6 +23,10 @@
 #include "log/ui/click_trace.h"
 #include "log/ui/log_window.h"
 #include "log/ui/notification_stack.h"
+#include "device/device_router.h"
+#include "profiles/profile_controller.h"
+#include "shifter/shifter_controller.h"
+#include "tools/update_controller.h"
 #include "profiles/ui/profile_group.h"
 #include "settings/oskel_config.h"
 #include "settings/ui/skins.h"
@@ -59,10 +63,11 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     shifters_ = std::make_unique<ShifterLink>(*hidCtl_);
     diagnose_ = std::make_unique<ShifterDiagnose>(options_.diagnoseTiming);
     wheelBase_->SetRecordLog(logger_.get());
-    connect(hidCtl_.get(), &HidController::Arrival, this, &TMainForm::HIDCtlArrival);
-    connect(hidCtl_.get(), &HidController::DeviceUnplug, this, &TMainForm::HIDCtlDeviceUnplug);
-    connect(hidCtl_.get(), &HidController::DeviceData, this, &TMainForm::HIDCtlDeviceData);
-    connect(hidCtl_.get(), &HidController::Problem, this, [this](const QString& msg) { SetSysLog(3, msg, true); });
+    // Every device event goes to its link through the router.
+    router_ = std::make_unique<DeviceRouter>(*hidCtl_);
+    router_->Add(*wheelBase_);
+    router_->Add(*shifters_);
+    connect(router_.get(), &DeviceRouter::Log, this, &TMainForm::SetSysLog);
 
     FormCreate();
 }
@@ -101,23 +106,30 @@ void TMainForm::FormCreate() {
 
     InfoText->Start();
     setWindowTitle(QStringLiteral("Dravo Configuration v") + GetFileVersion());
+    shifterCtl_->SetPromptParent(this, windowTitle());
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));
     wheelBase_->SetStartup(true);
     LoadConfigs();
     FThreadFileLog = std::make_unique<TThreadFileLog>();
+    shifterCtl_->SetTestFile(FThreadFileLog.get(), QDir(LogsDir()).filePath(QStringLiteral("TestShifter.txt")));
     pages_->setCurrentWidget(TabBase);
-    statusBar_->SetPanelWidth(0, 620);
+    statusBar_->SetPanelWidth(TStatusBar::kMessagePanel, 620);
     activeTag_ = PageTag::Base;
-    wheelBase_->SetActivePage(activeTag_);
-    shifters_->SetActivePage(activeTag_);
+    wheelBase_->SetReportsWanted(IsWheelBasePage(activeTag_));
+    shifters_->SetReportsWanted(activeTag_ == PageTag::Shifter);
     InfoText->SetLines({QStringLiteral("Dravo Wheel Configuration"), QStringLiteral("Dravo Racing Hardware"),
                         QStringLiteral("Published 2026")});
     // The application and debug logs. A folder that cannot be made leaves the window log.
     const QString logsDir = LogsDir();
     if (!logger_->open(logsDir)) {
-        QMetaObject::invokeMethod(this, [this, logsDir] {
-            SetSysLog(2, QStringLiteral("Log files are off: cannot write to ") + QDir::toNativeSeparators(logsDir), true);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, logsDir] {
+                SetSysLog(kLogWarning,
+                          QStringLiteral("Log files are off: cannot write to ") + QDir::toNativeSeparators(logsDir),
+                          true);
+            },
+            Qt::QueuedConnection);
     }
 
     clickTrace_ = new ClickTrace(
@@ -136,7 +148,7 @@ void TMainForm::LoadConfigs() {
     wheelBase_->SetLogRecords(logToFile);
     TabDebug->SetLogToFile(logToFile);
     shifters_->SetShifterVersion(config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
-    LoadProfileNames();
+    profileCtl_->LoadNames();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -149,13 +161,14 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     ApplyTheme(config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0), false);
     if (options_.showLogWindow) ShowLogWindow();
-    SetSysLog(1,
-              QStringLiteral("Starting up Dravo UI\r\nVersion:") + GetFileVersion() + QStringLiteral("\r\nBuild date: ") +
+    SetSysLog(kLogInfo,
+              QStringLiteral("Starting up Dravo UI\r\nVersion:") + GetFileVersion() +
+                  QStringLiteral("\r\nBuild date: ") +
                   FormatFileDate(GetFileDateStamp(QCoreApplication::applicationFilePath())),
               true);
     const double ppi = screen() ? screen()->logicalDotsPerInch() : 96.0;
-    SetAppStatus(1, QStringLiteral("Screen PPI: ") + QString::number(qRound(ppi)));
-    StartupUpdateCheck();
+    SetAppStatus(kLogInfo, QStringLiteral("Screen PPI: ") + QString::number(qRound(ppi)));
+    updateCtl_->StartupCheck();
     // The HID controller's first scan runs from the event loop, after the start-up lines.
     QMetaObject::invokeMethod(this, [this] { hidCtl_->Start(); }, Qt::QueuedConnection);
 }
@@ -191,7 +204,6 @@ void TMainForm::CreateMenu() {
     connect(menu_->mMenuWindowDebug, &QAction::triggered, this, &TMainForm::mMenuWindowDebugClick);
     connect(menu_->mMenuWindowMonitor, &QAction::triggered, this, &TMainForm::mMenuWindowMonitorClick);
     connect(menu_->mSubmenuHelp, &QAction::triggered, this, &TMainForm::ShowHelp);
-    connect(menu_->mMenuCheckUpdates, &QAction::triggered, this, &TMainForm::mMenuCheckUpdatesClick);
     connect(menu_->mMenuAbout, &QAction::triggered, this, &TMainForm::mMenuAboutClick);
     connect(menu_->mMenuConnectionCheck, &QAction::triggered, this, &TMainForm::mMenuConnectionCheckClick);
 }
@@ -199,6 +211,8 @@ void TMainForm::CreateMenu() {
 QMenu* TMainForm::ApplicationMenu() const { return menu_; }
 
 TProfileGroup* TMainForm::ProfileGroup() const { return TabBase->Profiles(); }
+
+TUpdater& TMainForm::Updates() const { return updateCtl_->Updater(); }
 
 void TMainForm::CreateTimers() {
     struct TimerEntry {
@@ -300,21 +314,21 @@ void TMainForm::PageChanged(int index) {
     else if (page == TabDebug) activeTag_ = PageTag::Debug;
     else if (page == TabMonitor) activeTag_ = PageTag::Monitor;
     else activeTag_ = PageTag::None;
-    wheelBase_->SetActivePage(activeTag_);
-    shifters_->SetActivePage(activeTag_);
+    wheelBase_->SetReportsWanted(IsWheelBasePage(activeTag_));
+    shifters_->SetReportsWanted(activeTag_ == PageTag::Shifter);
     // The cursor and gear labels move only where they can be seen; an idle window wakes less.
     if (activeTag_ == PageTag::Shifter && !Closing) ShifterPos.start();
     else ShifterPos.stop();
     if (page == TabBase) TabBaseShow();
     else if (page == TabHardware) TabHardwareShow();
-    else if (page == TabShifter) TabShifterShow();
+    else if (page == TabShifter) shifterCtl_->PageShown();
 }
 
 void TMainForm::Guard(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        SetSysLog(3, QString::fromUtf8(e.what()), true);
+        SetSysLog(kLogError, QString::fromUtf8(e.what()), true);
     }
 }
 
@@ -360,15 +374,18 @@ void EndProgramWhenClosed(TMainForm& form) {
 
 void TMainForm::FormCloseQuery() {
     // No report handler can be running here: reports are handled one at a time on this thread
-    // and nothing waits inside a handler, so ReadingData is already false.
+    // and nothing waits inside a handler.
     Closing = true;
+    router_->SetClosing(true);
+    updateCtl_->SetClosing(true);
+    shifterCtl_->SetClosing(true);
     wheelBase_->SetClosing(true);
     shifters_->SetClosing(true);
     if (clickTrace_) clickTrace_->setEnabled(false);
 }
 
 void TMainForm::FormClose() {
-    StoreActiveProfile();  // a failure is silent: nothing is logged once closing has begun
+    profileCtl_->StoreActive();  // a failure is silent: nothing is logged once closing has begun
     // The notices go with the window, at once: one left on screen kept the program running.
     if (FStack) FStack->CloseAll(false);
     for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl}) t->stop();
@@ -378,6 +395,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::FormDestroy() {
     Closing = true;
+    if (router_) router_->SetClosing(true);
     if (clickTrace_) {
         qApp->removeEventFilter(clickTrace_);
         clickTrace_->setEnabled(false);
@@ -393,12 +411,9 @@ void TMainForm::FormDestroy() {
         shifters_->Release();
     }
     if (diagnose_) diagnose_->Cancel();
-    if (Updater) {
-        // A check or download still running ends here, leaving no file behind.
-        Updater->disconnect(this);
-        delete Updater;
-        Updater = nullptr;
-    }
+    // A check or download still running ends here, leaving no file behind.
+    updateCtl_.reset();
+    if (shifterCtl_) shifterCtl_->SetTestFile(nullptr, {});
     FThreadFileLog.reset();  // lines still queued are not written
     FStack.reset();
     if (logger_) logger_->close();

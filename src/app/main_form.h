@@ -10,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "device/hid/hid_controller.h"
-#include "device/page_tag.h"
+#include "log/log_level.h"
+#include "device/hid_controller.h"
+#include "app/page_tag.h"
 #include "device/wheelbase_link.h"
 #include "shifter/gear_display.h"
 #include "shifter/shifter_diagnose.h"
@@ -26,6 +27,10 @@ namespace dravo {
 class AppLogger;
 class ClickTrace;
 class InfoBanner;
+class DeviceRouter;
+class ProfileController;
+class ShifterController;
+class UpdateController;
 class Prompts;
 class ShifterLink;
 class TAppMenu;
@@ -72,34 +77,12 @@ public:
     void Notify(const QString& msg, int timeout, bool isUpdate);
 
     // --- Device events and timers ---------------------------------------------------------
-    void HIDCtlArrival(const HidDeviceRef& HidDev);
-    void HIDCtlDeviceUnplug(const HidDeviceRef& HidDev);
-    void HIDCtlDeviceData(const HidDeviceRef& HidDev, quint8 ReportID, const QByteArray& Data);
     void DevMonTimer();
     void AppCtlTimer();
 
     // --- Pages ------------------------------------------------------------------------------
     void TabBaseShow();
     void TabHardwareShow();
-    void btnApplyClick();
-    void btnLoadProfileClick();
-    void btnSaveProfileClick();
-    // The user picked a list entry: a device profile loads; a custom profile is read from its
-    // files, shown and saved into the device's custom slot.
-    void cProfilesChange(int index);
-    void btnAddProfileClick();
-    void btnRenameProfileClick();
-    void btnDeleteProfileClick();
-    // Sharing: the selected profile as the Base page shows it to one file, and a shared file
-    // added as a new custom profile.
-    void mMenuExportProfileClick();
-    void mMenuImportProfileClick();
-    // Writes custom profile n's files from the Base page; false (and a line in the log) when the
-    // page's records cannot be built or the files cannot be written.
-    bool SaveCustomProfileFiles(int n);
-    // Custom profile n (the next one) named `name`: its list entry and its settings keys.
-    void AppendCustomProfile(int n, const QString& name);
-    QString ProfilesDir() const;
     // The settings file and the logs folder: the options' own, else the program's usual ones.
     QString SettingsFilePath() const;
     QString LogsDir() const;
@@ -109,22 +92,8 @@ public:
     // Asks before the wheel is driven: only Yes sends the calibration.
     void btnCalibrateClick();
     // --- Shifter page --------------------------------------------------------------------------
-    void TabShifterShow();
-    void ShifterSelectorChange(int row);
-    void btnShifterRefreshClick();
-    void btnShifterSaveClick();
-    void btnFactoryResetClick();
-    // Calibrate starts a calibration (after the instructions), Finish ends it.
-    void btnShifterCalibrateClick();
-    void comboDebugStatChange(int entry);
-    void btnShifterDiagClick();
-    void ShowShifterButtons(quint16 buttons);
-    void ShowShifterPosition(const TShifterPositionReport& position);
+    ShifterController& ShifterControl() const { return *shifterCtl_; }
     void ShifterPosTimer();
-    ShifterDiagnose& Diagnose() const { return *diagnose_; }
-    const ShifterTestCounter& ShifterTest() const { return shifterTest_; }
-    // Where the shifter test writes its counts (in the logs folder).
-    QString TestShifterFile() const;
     PageTag ActivePageTag() const { return activeTag_; }
     void ShowLogWindow();
     void mMenuWindowLogClick();
@@ -155,34 +124,27 @@ public:
     // installed before the window was made, else from its own), the session manager.
     void WatchSystemEvents(class UnixSignals* termination = nullptr);
 
-    // --- About and updates (tools/update_handlers.cpp) ---------------------------------------
+    // --- About and updates (app/form_updates.cpp) ---------------------------------------
     // Shows the about box (modal, without waiting for it).
     void mMenuAboutClick();
-    // Checks for an update; "no update" and failures are reported in message boxes.
-    void mMenuCheckUpdatesClick();
-    // The link of the "Update available" notice: fetches and installs the update, or opens the
-    // download page when the program's folder cannot be written (a package-managed install).
-    void UpdateLinkClicked();
     TFormAbout* AboutBox() const { return FormAbout; }
 
-    // --- Connection check (device/ui/connection_check_handlers.cpp) ----------------------------
+    // --- Connection check (app/form_connection_check.cpp) ----------------------------
     // Runs the check and shows its report (not modal); the window is made on first use.
     void mMenuConnectionCheckClick();
     // Runs the check, logs its verdict and answers the report as the window shows it: a heading
     // (program, system, files) and the check's text.
     QString ConnectionReportText();
     TFormConnectionCheck* ConnectionCheckForm() const { return FormConnectionCheck; }
-    TUpdater& Updates() const { return *Updater; }
+    UpdateController& UpdateRuns() const { return *updateCtl_; }
+    TUpdater& Updates() const;
 
     // --- Profiles ---------------------------------------------------------------------------
-    void LoadProfileNames();
-    int ReadActiveProfile();
-    void StoreActiveProfile();
+    ProfileController& Profiles() const { return *profileCtl_; }
 
     // Flags of the window (the links keep their own copies of Closing and Sleeping).
     bool Closing = false;
     bool Sleeping = false;
-    bool ReadingData = false;
 
     HidController* HIDCtl() const { return hidCtl_.get(); }
     WheelBaseLink& WheelBase() const { return *wheelBase_; }
@@ -207,9 +169,6 @@ public:
     // Timers of the window (the save timers belong to the wheel base link; the wheel picture's
     // hover timer and the steering buttons' repeat timers to the Base page).
     QTimer DevMon, AppCtl, ShifterPos, timerTips, timShifterReport;
-
-    // How many times Apply ran (a profile load ends in exactly one).
-    int ApplyCount() const { return applyCount_; }
 
 signals:
     // The window was closed (its close box, File > Exit, Alt+F4): the program ends. Emitted
@@ -238,11 +197,6 @@ private:
     void CreateTools();
     void CreateTimers();
     void CreateUpdater();
-    void StartupUpdateCheck();
-    void UpdateChecked(const TUpdater::CheckResult& result);
-    void UpdateDownloaded(const QList<DownloadedFile>& files);
-    void UpdateFailed(const QString& error);
-    void HandOverUpgrade(const QList<DownloadedFile>& files);
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     void ConnectMonitor();
@@ -267,14 +221,14 @@ private:
     std::unique_ptr<TOskelConfig> config_;
     std::unique_ptr<AppLogger> logger_;
     std::unique_ptr<HidController> hidCtl_;
+    std::unique_ptr<DeviceRouter> router_;
     std::unique_ptr<WheelBaseLink> wheelBase_;
     std::unique_ptr<ShifterLink> shifters_;
+    std::unique_ptr<ProfileController> profileCtl_;
+    std::unique_ptr<ShifterController> shifterCtl_;
     std::unique_ptr<TNotificationStack> FStack;
     std::unique_ptr<ShifterDiagnose> diagnose_;
     std::unique_ptr<TThreadFileLog> FThreadFileLog;
-    GearDisplay gearDisplay_;
-    ShifterTestCounter shifterTest_;
-    int calibrationReportEntry_ = 0;  // the report selector's entry when a calibration began
     int activeTheme_ = 0;
     ClickTrace* clickTrace_ = nullptr;
     TFormLog* logWindow_ = nullptr;  // a child of the main window
@@ -286,10 +240,7 @@ private:
     TFormComPort* FormComPort = nullptr;    // made once, kept while hidden
     TFormAbout* FormAbout = nullptr;        // made once, reused
     TFormConnectionCheck* FormConnectionCheck = nullptr;  // made on first use, reused
-    TUpdater* Updater = nullptr;            // a child of the window
-    // What the running check is for: it decides what the result does.
-    enum class UpdateRun { None, Startup, Menu, Full };
-    UpdateRun updateRun_ = UpdateRun::None;
+    std::unique_ptr<UpdateController> updateCtl_;
     TBasePage* TabBase = nullptr;
     THardwarePage* TabHardware = nullptr;
     TShifterPage* TabShifter = nullptr;
@@ -297,7 +248,6 @@ private:
     TDebugPage* TabDebug = nullptr;
     TMonitorPage* TabMonitor = nullptr;
     bool shown_ = false;
-    int applyCount_ = 0;
     PageTag activeTag_ = PageTag::Base;  // read for every input report
     // Window lines logged before the log window exists; shown when it is created.
     struct PendingLine {

@@ -4,6 +4,7 @@
 #include <QSessionManager>
 
 #include "app/main_form.h"
+#include "device/device_router.h"
 #include "app/power_events.h"
 #include "app/unix_signals.h"
 #include "device/shifter_link.h"
@@ -36,20 +37,22 @@ constexpr PowerLine kPowerLines[] = {
 }  // namespace
 
 void TMainForm::WMPOWERBROADCAST(int id) {
-    SetSysLog(1, QStringLiteral("Received WMPOWERBROADCAST Id: ") + QString::number(id), true);
+    SetSysLog(kLogInfo, QStringLiteral("Received WMPOWERBROADCAST Id: ") + QString::number(id), true);
     for (const PowerLine& line : kPowerLines) {
         if (line.id != id) continue;
-        SetSysLog(1, QString::fromLatin1(line.text), true);
+        SetSysLog(kLogInfo, QString::fromLatin1(line.text), true);
         if (line.action == PowerLine::Suspend) OnSuspend();
         else if (line.action == PowerLine::Resume) OnResume();
         return;
     }
-    SetSysLog(2, QStringLiteral("### !!! This event is not handled! !!! ### ID: ") + QString::number(id), true);
+    SetSysLog(kLogWarning, QStringLiteral("### !!! This event is not handled! !!! ### ID: ") + QString::number(id),
+              true);
 }
 
 void TMainForm::OnSuspend() {
-    SetSysLog(1, QStringLiteral("Disconnecting from device."), true);
+    SetSysLog(kLogInfo, QStringLiteral("Disconnecting from device."), true);
     Sleeping = true;
+    router_->SetSleeping(true);
     wheelBase_->SetSleeping(true);
     shifters_->SetSleeping(true);
     // The command interface is closed before the system sleeps; nothing is left open across it.
@@ -58,13 +61,14 @@ void TMainForm::OnSuspend() {
 }
 
 void TMainForm::OnResume() {
-    SetSysLog(1, QStringLiteral("Re-connecting with device."), true);
+    SetSysLog(kLogInfo, QStringLiteral("Re-connecting with device."), true);
     Sleeping = false;
+    router_->SetSleeping(false);
     wheelBase_->SetSleeping(false);
     shifters_->SetSleeping(false);
     // Shown as disconnected until the enumeration below reports the wheel base again.
     wheelBase_->Resume();
-    SetSysLog(1, QStringLiteral("OnResume Enumeration"), true);
+    SetSysLog(kLogInfo, QStringLiteral("OnResume Enumeration"), true);
     hidCtl_->Enumerate();
     DevMon.start();
 }
@@ -88,8 +92,9 @@ void TMainForm::WatchSystemEvents(UnixSignals* termination) {
     auto* power = new LogindPowerEvents(this);
     connect(power, &LogindPowerEvents::PowerEvent, this, &TMainForm::WMPOWERBROADCAST);
     if (!power->Start())
-        SetSysLog(1, QStringLiteral("Power events are not available (") + power->Problem() +
-                         QStringLiteral("): the devices are not released before the system sleeps."),
+        SetSysLog(kLogInfo,
+                  QStringLiteral("Power events are not available (") + power->Problem() +
+                      QStringLiteral("): the devices are not released before the system sleeps."),
                   true);
 #endif
 #ifdef Q_OS_UNIX

@@ -8,7 +8,9 @@
 namespace dravo {
 
 namespace {
-constexpr bool IsIconPanel(int panel) { return panel == 3 || panel == 5 || panel == 7; }
+constexpr bool IsIconPanel(int panel) {
+    return panel == TStatusBar::kWheelBaseIcon || panel == TStatusBar::kShifterIcon || panel == TStatusBar::kPedalIcon;
+}
 }  // namespace
 
 TStatusBar::TStatusBar(QWidget* parent)
@@ -30,8 +32,9 @@ QString TStatusBar::ConnectionText() const {
         if (texts_[panel] == QLatin1String("Restarting")) return QStringLiteral("restarting");
         return QStringLiteral("not connected");
     };
-    return QStringLiteral("Wheel base: ") + state(3) + QStringLiteral(", Shifter: ") + state(5) +
-           QStringLiteral(", Pedal: ") + state(7) + QStringLiteral(", Firmware: ") + texts_[9];
+    return QStringLiteral("Wheel base: ") + state(kWheelBaseIcon) + QStringLiteral(", Shifter: ") +
+           state(kShifterIcon) + QStringLiteral(", Pedal: ") + state(kPedalIcon) + QStringLiteral(", Firmware: ") +
+           texts_[kFirmwarePanel];
 }
 
 void TStatusBar::UpdateAccessibleText() {
@@ -46,7 +49,7 @@ QString TStatusBar::PanelText(int panel) const {
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     if (panel < 0 || panel >= kPanels || texts_[panel] == text) return;
     texts_[panel] = text;
-    if (panel == 3 || panel == 5 || panel == 7 || panel == 9) UpdateAccessibleText();
+    if (IsIconPanel(panel) || panel == kFirmwarePanel) UpdateAccessibleText();
     update();
 }
 

@@ -12,6 +12,19 @@ class TStatusBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPanels = 10;
+    // The panels by what they show.
+    enum Panel : int {
+        kMessagePanel = 0,    // the last status message
+        kSelectionPanel = 1,  // "Sel"
+        kInfoPanel = 2,       // the wheel angle under the pointer, the shifter's counts
+        kWheelBaseIcon = 3,   // connection icons ("Connected", "Restarting", else not connected)
+        kWheelBaseLabel = 4,
+        kShifterIcon = 5,
+        kShifterLabel = 6,
+        kPedalIcon = 7,
+        kPedalLabel = 8,
+        kFirmwarePanel = 9,  // the firmware version of the device the page shows
+    };
     explicit TStatusBar(QWidget* parent = nullptr);
 
     QString PanelText(int panel) const;

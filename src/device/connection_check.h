@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/install_layout.h"
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 #include "device/hid/hidraw_system.h"  // NodeAccess
 
 namespace dravo {

@@ -9,13 +9,13 @@ using namespace protocol;
 bool DeviceLink::Send(const HidDeviceRef& dev, std::span<const uint8_t> cmdBytes, const QString& rqType, uint8_t len,
                       bool Silent, std::function<void()> onSent, std::function<void()> onFailed) {
     if (!dev) {
-        emit Status(3, QStringLiteral("Failed to send data to device"));
+        emit Status(kLogError, QStringLiteral("Failed to send data to device"));
         return false;
     }
     if (!dev->HasReadWriteAccess()) {
-        emit SysLog(3, QLatin1Char('[') + rqType + QLatin1Char(']') + dev->ProductName() +
-                           QStringLiteral(" is not accessible"));
-        emit Status(3, QLatin1Char('[') + rqType + QStringLiteral("]Device not accessible"));
+        emit SysLog(kLogError, QLatin1Char('[') + rqType + QLatin1Char(']') + dev->ProductName() +
+                                   QStringLiteral(" is not accessible"));
+        emit Status(kLogError, QLatin1Char('[') + rqType + QStringLiteral("]Device not accessible"));
         return false;
     }
     // One output report as long as the device's output reports: the command, then zeros.
@@ -26,13 +26,14 @@ bool DeviceLink::Send(const HidDeviceRef& dev, std::span<const uint8_t> cmdBytes
                [this, rqType, len, Silent, onSent = std::move(onSent), onFailed = std::move(onFailed)](bool ok) {
                    if (!ok) {
                        // A write the device did not take is reported, never shown as sent.
-                       emit Status(3, QLatin1Char('[') + rqType + QStringLiteral("]Failed to send data to device"));
+                       emit Status(kLogError,
+                                   QLatin1Char('[') + rqType + QStringLiteral("]Failed to send data to device"));
                        if (onFailed) onFailed();
                        return;
                    }
                    if (!Silent)
-                       emit Status(1, QLatin1Char('[') + rqType + QStringLiteral("]Data successfully sent (") +
-                                          QString::number(len) + QStringLiteral(") bytes"));
+                       emit Status(kLogInfo, QLatin1Char('[') + rqType + QStringLiteral("]Data successfully sent (") +
+                                                 QString::number(len) + QStringLiteral(") bytes"));
                    if (onSent) onSent();
                });
     return true;

@@ -1,15 +1,16 @@
 #pragma once
 // What the wheel base and the shifter links share: writing commands through the HID controller,
-// the pending-request list and the state the owner sets (slot, page showing, sleeping, closing).
+// the pending-request list and the state the owner sets (slot, whether reports are wanted,
+// sleeping, closing).
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <span>
 
-#include "device/hid/hid_controller.h"
+#include "log/log_level.h"
+#include "device/hid_controller.h"
 #include "device/name_value_list.h"
-#include "device/page_tag.h"
 #include "device/protocol.h"
 
 namespace dravo {
@@ -22,13 +23,26 @@ public:
     // The device slot of the selected profile: acknowledgements, restarts and record writes use it.
     void SetSlot(uint8_t slot) { slot_ = slot; }
     uint8_t Slot() const { return slot_; }
-    // Reports reach a device's intake only while one of its pages is showing.
-    void SetActivePage(PageTag tag) { page_ = tag; }
-    PageTag ActivePage() const { return page_; }
+    // Reports reach a device's intake only while they are wanted (one of its pages shows). A
+    // wheel base link wants them from the start (the Base page shows first); a shifter link once
+    // the owner says so.
+    void SetReportsWanted(bool on) { reportsWanted_ = on; }
+    bool ReportsWanted() const { return reportsWanted_; }
     void SetSleeping(bool on) { sleeping_ = on; }
     virtual void SetClosing(bool on) { closing_ = on; }
 
     const NameValueList& RequestQ() const { return requestQ_; }
+
+    // --- What the device router hands each link --------------------------------------------
+    // True for a product id of this link's devices (the vendor is checked before).
+    virtual bool Handles(quint16 productId) const = 0;
+    // A device of this link's kind has arrived / gone.
+    virtual void Arrival(const HidDeviceRef& dev) = 0;
+    virtual void Unplug(const HidDeviceRef& dev) = 0;
+    // One input report of any held device; a link looks only at its own device's reports.
+    virtual void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) = 0;
+    // Gives back every held device (shutdown).
+    virtual void Release() = 0;
 
     // Queues one command for `dev`. False when it cannot even be queued (no device, no write
     // access), which is logged at once. Otherwise the result is logged once the device took the
@@ -57,7 +71,7 @@ protected:
     HidController& hid_;
     NameValueList requestQ_;
     uint8_t slot_ = protocol::SlotProfile1;
-    PageTag page_ = PageTag::Base;
+    bool reportsWanted_ = false;
     bool sleeping_ = false;
     bool closing_ = false;
 };

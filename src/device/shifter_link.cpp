@@ -67,12 +67,12 @@ void ShifterLink::Arrival(const HidDeviceRef& dev) {
     HidDeviceRef handle;
     if (!hid_.CheckOut(handle, dev)) return;
     if (handle->ProductName().isEmpty()) {
-        emit SysLog(3, QStringLiteral("There are problems reading device info. Re-plug your device [0x") +
-                           Hex4(handle->ProductID()) + QLatin1Char(']'));
+        emit SysLog(kLogError, QStringLiteral("There are problems reading device info. Re-plug your device [0x") +
+                                   Hex4(handle->ProductID()) + QLatin1Char(']'));
         hid_.CheckIn(handle);
         return;
     }
-    emit SysLog(1, Hex4(handle->ProductID()) + QStringLiteral("-Shifter connected."));
+    emit SysLog(kLogInfo, Hex4(handle->ProductID()) + QStringLiteral("-Shifter connected."));
     emit Notice(QStringLiteral("Shifter connected"));
     emit ConnectionChanged(true);
     entries_.push_back({handle, EntryText(*handle)});
@@ -102,7 +102,7 @@ void ShifterLink::Unplug(const HidDeviceRef& dev) {
         emit SelectionReset();
         emit ConnectionChanged(false);
         if (calibrating_) {
-            emit SysLog(1, QStringLiteral("Shifter calibration canceled."));
+            emit SysLog(kLogInfo, QStringLiteral("Shifter calibration canceled."));
             emit CalibrationCanceled();
         }
     }
@@ -207,14 +207,14 @@ void ShifterLink::StartStopwatch() {
 }
 
 void ShifterLink::DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) {
-    if (closing_ || sleeping_ || !dev || !current_) return;
+    // Closing and sleeping were checked on the way (DeviceRouter).
+    if (!dev || !current_ || !reportsWanted_) return;
     // The chosen shifter itself, not any shifter of the same model.
-    if (page_ != PageTag::Shifter || dev != current_) return;
+    if (dev != current_) return;
     HandleShifterReport(dev, reportId, data);
 }
 
 void ShifterLink::HandleShifterReport(const HidDeviceRef&, quint8 reportId, std::span<const uint8_t> data) {
-    if (sleeping_) return;
     if (reportId == kShifterButtonReportId) {
         if (const auto shifter = TShifter::decode(data)) ButtonsArrived(*shifter);
         return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/device_link.h"
+#include "device/response.h"
 #include "shifter/shifter_records.h"
 
 namespace dravo {
@@ -54,13 +55,14 @@ public:
     bool Calibrating() const { return calibrating_; }
 
     // A device of the accepted vendor with a shifter's product id has arrived.
-    void Arrival(const HidDeviceRef& dev);
+    bool Handles(quint16 productId) const override { return IsShifterProduct(productId); }
+    void Arrival(const HidDeviceRef& dev) override;
     // A held shifter has gone.
-    void Unplug(const HidDeviceRef& dev);
+    void Unplug(const HidDeviceRef& dev) override;
     // The once-a-second look: a chosen shifter that is no longer plugged in is forgotten.
     void CheckConnection();
     // Gives back every held shifter (suspend, shutdown).
-    void Release();
+    void Release() override;
     // The user chose a selector row: its shifter becomes the current one and is read.
     void Select(int row);
     // Firmware version first; the configuration and the position are asked once the firmware
@@ -88,7 +90,7 @@ public:
 
     // One input report of a held device; only the chosen shifter's are looked at, and only
     // while the Shifter page is showing.
-    void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data);
+    void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) override;
     void HandleShifterReport(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data);
 
     // The shifter's key as the user sees it: product name, " [", product id in four hex digits, "]".

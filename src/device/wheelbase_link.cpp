@@ -18,6 +18,7 @@ const QString kOff = QStringLiteral("0");
 }  // namespace
 
 WheelBaseLink::WheelBaseLink(HidController& hid, Timing timing, QObject* parent) : DeviceLink(hid, parent) {
+    reportsWanted_ = true;  // the Base page shows first
     // Precise timers: a coarse one may fire 5 % early or late, and the restart must never come
     // before the save delay.
     timerSaveDelay_.setTimerType(Qt::PreciseTimer);
@@ -32,7 +33,7 @@ WheelBaseLink::WheelBaseLink(HidController& hid, Timing timing, QObject* parent)
         if (!restarting_) return;
         // A wheel base that took the restart without leaving the bus is simply there.
         if (!(found_ && current_ && current_->IsPluggedIn()))
-            emit SysLog(2, QStringLiteral("The wheel base has not come back after its restart."));
+            emit SysLog(kLogWarning, QStringLiteral("The wheel base has not come back after its restart."));
         SetRestarting(false);
     });
 }
@@ -61,7 +62,7 @@ void WheelBaseLink::Arrival(const HidDeviceRef& dev) {
         if (!hid_.CheckOut(current_, dev)) return;
         found_ = true;
         SetRestarting(false);
-        emit SysLog(1, QStringLiteral("Wheel connected."));
+        emit SysLog(kLogInfo, QStringLiteral("Wheel connected."));
         emit Notice(QStringLiteral("Wheel connected"));
         RequestFirmwareVersion();
         if (startup_) {
@@ -117,8 +118,8 @@ void WheelBaseLink::CheckConnection() {
 
 void WheelBaseLink::Reconnect() {
     found_ = false;
-    if (current_) emit SysLog(1, QStringLiteral("Re-connecting Wheelbase..."));
-    if (data_) emit SysLog(1, QStringLiteral("Re-connecting DataDevice..."));
+    if (current_) emit SysLog(kLogInfo, QStringLiteral("Re-connecting Wheelbase..."));
+    if (data_) emit SysLog(kLogInfo, QStringLiteral("Re-connecting DataDevice..."));
     hid_.Enumerate();
 }
 
@@ -305,22 +306,22 @@ void WheelBaseLink::timerSaveDelayTimer() {
 void WheelBaseLink::timerSaveTimeoutTimer() {
     timerSaveTimeout_.stop();
     if (!hardwareSaveRunning_) return;
-    emit SysLog(3, QStringLiteral("Timeout  while saving data"));
+    emit SysLog(kLogError, QStringLiteral("Timeout  while saving data"));
     SetHardwareSaveRunning(false);
 }
 
 // --- Intake ---------------------------------------------------------------------------------
 
 void WheelBaseLink::DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) {
-    if (closing_ || sleeping_ || !dev) return;
-    if (dev->VendorID() != kVendorId || dev->ProductID() != kWheelBaseProductId || !IsWheelBasePage(page_)) return;
+    // Closing and sleeping were checked on the way (DeviceRouter).
+    if (!dev || !reportsWanted_) return;
+    if (dev->VendorID() != kVendorId || dev->ProductID() != kWheelBaseProductId) return;
     if (IsCommandInterface(*dev)) HandleWheelBaseReport(dev, reportId, 0, data);
     else HandleWheelBaseReport(dev, kResponseReportId, 1, data);  // the data interface: one extra leading byte
 }
 
 void WheelBaseLink::HandleWheelBaseReport(const HidDeviceRef&, quint8 reportId, int dataOffset,
                                           std::span<const uint8_t> data) {
-    if (sleeping_) return;
     if (reportId == kJoystickReportId) {
         if (const auto report = TJoystickReport::decode(data)) emit JoystickReportReceived(*report);
         return;  // a short joystick report is ignored
@@ -368,7 +369,7 @@ void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const ui
         case DtFirmwareVersion:
             if (const auto v = TFirmwareVersion::decode(payload)) {
                 firmware_ = QString::fromStdString(v->text());
-                emit SysLog(1, QStringLiteral("FW Version: ") + firmware_);
+                emit SysLog(kLogInfo, QStringLiteral("FW Version: ") + firmware_);
                 emit FirmwareVersionChanged(firmware_);
             }
             break;

@@ -61,16 +61,17 @@ public:
 
     // --- Discovery -----------------------------------------------------------------------
     // A device of the accepted vendor with the wheel base's product id has arrived.
-    void Arrival(const HidDeviceRef& dev);
+    bool Handles(quint16 productId) const override { return productId == protocol::kWheelBaseProductId; }
+    void Arrival(const HidDeviceRef& dev) override;
     // A held wheel base interface has gone.
-    void Unplug(const HidDeviceRef& dev);
+    void Unplug(const HidDeviceRef& dev) override;
     // The once-a-second look at the connection: a command interface that is no longer plugged
     // in is forgotten.
     void CheckConnection();
     // Forget that a wheel base was found, so the next reported command interface is taken.
     void Reconnect();
     // Gives back every held interface (shutdown).
-    void Release();
+    void Release() override;
     // Before sleep: the command interface is given back (closed), so nothing is left open across
     // the sleep; whether a wheel base was found is kept until Resume().
     void Suspend();
@@ -119,7 +120,7 @@ public:
     // --- Intake ----------------------------------------------------------------------------
     // One input report of a held device; only wheel base reports are looked at, and only while
     // a wheel base page is showing.
-    void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data);
+    void DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) override;
     void HandleWheelBaseReport(const HidDeviceRef& dev, quint8 reportId, int dataOffset,
                                std::span<const uint8_t> data);
     void DecodeWheelBaseResponse(uint8_t dataType, std::span<const uint8_t> payload);

@@ -7,6 +7,7 @@
 
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
 
 namespace dravo::test {
 namespace {
@@ -54,10 +55,10 @@ TEST_F(BaseApplyTest, ThePagesApplyButtonSendsBothRecordsFromTheControls) {
 TEST_F(BaseApplyTest, AQFactorThatIsNotANumberSendsNeitherRecordAndSaysWhy) {
     TBasePage* page = form->BasePage();
     page->edtQFactor->setText(QStringLiteral("abc"));
-    const int before = form->ApplyCount();
+    const int before = form->Profiles().ApplyCount();
     QTest::mouseClick(page->btnApply, Qt::LeftButton);
     Pump();
-    EXPECT_EQ(form->ApplyCount(), before + 1);
+    EXPECT_EQ(form->Profiles().ApplyCount(), before + 1);
     EXPECT_TRUE(RecordWrites().empty());
     EXPECT_TRUE(AppLog().contains(QStringLiteral("Q Factor: 'abc' is not a valid number")));
 }

@@ -15,6 +15,7 @@
 #include "log/ui/log_window.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
 #include "profiles/ui/profile_group.h"
 #include "settings/oskel_config.h"
 #include "wheelbase/ui/debug_page.h"
@@ -143,7 +144,7 @@ TEST_F(DispatchTest, ShortAndGarbageReportsNeverCrash) {
 
 TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
     form->ProfileGroup()->cProfiles->setCurrentIndex(2);
-    const int before = form->ApplyCount();
+    const int before = form->Profiles().ApplyCount();
     form->ProfileGroup()->btnLoadProfile->click();
     Pump();
     const auto sent = fake->writesTo(QLatin1String(kCmd));
@@ -156,10 +157,10 @@ TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
     const auto wb = wheel.encode();
     fake->respond(QLatin1String(kCmd), DtWheelBaseConfig, 227, QByteArray(reinterpret_cast<const char*>(wb.data()), 50));
     fake->respond(QLatin1String(kCmd), DtTelemetry, 229);
-    EXPECT_EQ(form->ApplyCount(), before);
+    EXPECT_EQ(form->Profiles().ApplyCount(), before);
     fake->respond(QLatin1String(kCmd), DtUserEffectConfig, 228, QByteArray(28, '\0'));
     Pump();
-    EXPECT_EQ(form->ApplyCount(), before + 1);
+    EXPECT_EQ(form->Profiles().ApplyCount(), before + 1);
     EXPECT_EQ(form->WheelBase().ProfileLoading().Value(QStringLiteral("Loading")), QStringLiteral("0"));
 
     // Apply wrote the slot's records back: the wheel base record carries 540 degrees.
@@ -172,7 +173,7 @@ TEST_F(DispatchTest, AProfileLoadEndsInExactlyOneApply) {
     form->WheelBase().RequestProfileRecords(8);
     Pump();
     for (int id : {227, 228, 229}) fake->respond(QLatin1String(kCmd), 99, static_cast<quint8>(id));
-    EXPECT_EQ(form->ApplyCount(), before + 1);
+    EXPECT_EQ(form->Profiles().ApplyCount(), before + 1);
 }
 
 // --- Save supervision -----------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 #include "device/protocol.h"
 
 namespace dravo::test {

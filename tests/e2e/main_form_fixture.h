@@ -17,7 +17,7 @@
 #include "wheelbase/ui/debug_page.h"
 #include "wheelbase/ui/hardware_page.h"
 #include "e2e/fake_backend.h"
-#include "e2e/scripted_prompts.h"
+#include "scripted_prompts.h"
 #include "log/app_logger.h"
 
 namespace dravo::test {

@@ -10,6 +10,7 @@
 #include "app/app_menu.h"
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
 #include "settings/ui/settings_form.h"
 #include "simulated_bus.h"
 #include "wheelbase_model.h"
@@ -28,7 +29,7 @@ protected:
         Create(std::move(backend));
         if (withWheel) {
             ASSERT_TRUE(PumpUntil([this] {
-                return form->ApplyCount() == 1 && !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect);
+                return form->Profiles().ApplyCount() == 1 && !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect);
             }));
             Model()->setGeneralConfig({2.5f, true, false});
         }

@@ -14,6 +14,7 @@
 #include "app/app_menu.h"
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
 #include "profiles/custom_profiles.h"
 #include "profiles/profile_name.h"
 #include "profiles/profile_share.h"
@@ -34,7 +35,7 @@ protected:
         wheel = bus->addWheelBase();
         Create(std::move(backend));
         ASSERT_TRUE(PumpUntil([this] {
-            return form->ApplyCount() == 1 && !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect);
+            return form->Profiles().ApplyCount() == 1 && !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect);
         }));
         Pump(50);
         bus->clearLogs();

@@ -16,6 +16,7 @@
 #include "app/status_bar.h"
 #include "device/shifter_link.h"
 #include "e2e/main_form_fixture.h"
+#include "shifter/shifter_controller.h"
 #include "shifter/grid_geometry.h"
 #include "shifter/shifter_diagnose.h"
 #include "shifter/ui/shifter_grid.h"
@@ -167,12 +168,12 @@ TEST_F(ShifterPageTest, TheGuidedCalibrationEndsWithTheRangeTheShifterFound) {
     travel.ASXmax = 1150;
     travel.ASYmin = 1000;
     travel.ASYmax = 1300;
-    form->ShowShifterPosition(travel);
+    emit form->Shifters().PositionReceived(travel);
     EXPECT_FALSE(page->btnShifterCalibrate->isEnabled()) << "X range 150";
     travel.ASXmax = 1200;
-    form->ShowShifterPosition(travel);
+    emit form->Shifters().PositionReceived(travel);
     EXPECT_TRUE(page->btnShifterCalibrate->isEnabled()) << "X and Y range 200 or more";
-    form->ShowShifterPosition(TShifterPositionReport{});
+    emit form->Shifters().PositionReceived(TShifterPositionReport{});
     for (QPoint corner : {QPoint(300, 200), QPoint(3900, 3800)}) {
         Model()->holdLever(corner);
         Pump(60);
@@ -291,7 +292,7 @@ TEST_F(ShifterPageTest, TheShifterTestCountsEngagementsOfTheFirstTwoGearsIntoAFi
         Pump(80);
     }
     ASSERT_TRUE(PumpUntil([this] { return Panel(2) == QStringLiteral("2/1"); }));
-    QFile file(form->TestShifterFile());
+    QFile file(form->ShifterControl().TestFile());
     ASSERT_TRUE(PumpUntil([&] {
         return file.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(file.readAll()).contains(QStringLiteral("] 2/1\r\n"));
     }));
@@ -307,8 +308,8 @@ TEST_F(ShifterPageTest, WithoutTheTestSettingNothingIsCounted) {
     Model()->holdLever({500, 600});
     ASSERT_TRUE(PumpUntil([this] { return page->Grid()->GearLit(1); }));
     Pump(50);
-    EXPECT_EQ(form->ShifterTest().Gear1(), 0);
-    EXPECT_FALSE(QFile::exists(form->TestShifterFile()));
+    EXPECT_EQ(form->ShifterControl().TestCounter().Gear1(), 0);
+    EXPECT_FALSE(QFile::exists(form->ShifterControl().TestFile()));
 }
 
 TEST_F(ShifterPageTest, AFirstGenerationFirmwareIsRefused) {
@@ -366,7 +367,7 @@ protected:
         Pump();
         page = form->ShifterPage();
         form->PageControl()->setCurrentWidget(page);
-        form->ShifterSelectorChange(1);
+        form->ShifterControl().Choose(1);
         TShifterConfig sequential;
         sequential.mode = 1;
         const auto bytes = sequential.encode();

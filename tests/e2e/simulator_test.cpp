@@ -15,6 +15,7 @@
 #include "log/ui/log_window.h"
 #include "device/hid/socket_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
 #include "simulated_bus.h"
 #include "socket_bus_server.h"
 #include "wheelbase_model.h"
@@ -34,7 +35,7 @@ protected:
         bus->setRate(rateHz);
         Create(std::move(backend));
     }
-    bool Connected() { return PumpUntil([this] { return form->ApplyCount() == 1 && form->WheelBase().FirmwareVersion() != "0.0.0.0"; }); }
+    bool Connected() { return PumpUntil([this] { return form->Profiles().ApplyCount() == 1 && form->WheelBase().FirmwareVersion() != "0.0.0.0"; }); }
     QString Panel(int i) const { return form->StatusBar()->PanelText(i); }
     sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
 
@@ -98,7 +99,7 @@ TEST_F(SimulatorTest, UnplugAndReplugAreReflectedAtOnce) {
     bus->plugDevice(wheel.command);
     ASSERT_TRUE(PumpUntil([this] { return Panel(3) == QLatin1String("Connected") && form->WheelBase().FirmwareVersion() != "0.0.0.0"; }));
     Pump(50);
-    EXPECT_EQ(form->ApplyCount(), 1);  // a reconnection re-reads, it does not apply
+    EXPECT_EQ(form->Profiles().ApplyCount(), 1);  // a reconnection re-reads, it does not apply
     EXPECT_EQ(AppLog().count(QStringLiteral("Applying profile configuration")), 1);
 }
 

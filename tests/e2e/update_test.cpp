@@ -9,6 +9,7 @@
 
 #include "app/app_menu.h"
 #include "e2e/main_form_fixture.h"
+#include "tools/update_controller.h"
 #include "log/ui/notification_stack.h"
 #include "log/ui/notification_window.h"
 #include "tools/about_form.h"
@@ -154,7 +155,7 @@ TEST_F(UpdateTest, TheNoticesLinkHandsAVerifiedProgramToTheUpdater) {
     updates.checkAtStart = false;
     Create(std::make_unique<FakeBackend>());
     OfferNewer("new program", "new program");
-    form->UpdateLinkClicked();
+    form->UpdateRuns().LinkClicked();
     ASSERT_TRUE(PumpUntil([this] { return quits == 1; }, 20000)) << AppLog().toStdString();
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0], QCoreApplication::applicationFilePath() + QStringLiteral(" --upgrade ") + programFile + QLatin1Char(' ') +
@@ -170,7 +171,7 @@ TEST_F(UpdateTest, ADownloadThatDoesNotMatchIsDeletedReportedAndNeverRun) {
     updates.checkAtStart = false;
     Create(std::make_unique<FakeBackend>());
     OfferNewer("tampered program", "new program");
-    form->UpdateLinkClicked();
+    form->UpdateRuns().LinkClicked();
     ASSERT_TRUE(PumpUntil([this] { return !prompts.asked.isEmpty(); }, 20000));
     EXPECT_TRUE(prompts.asked[0].contains(QStringLiteral("does not match its SHA-256"))) << prompts.asked[0].toStdString();
     EXPECT_FALSE(QFile::exists(programFile + QStringLiteral(".uTMP")));
@@ -184,7 +185,7 @@ TEST_F(UpdateTest, APackageManagedInstallOpensTheDownloadPageInstead) {
     programFile = QStringLiteral("/proc/no-such-folder/DravoWheelConfig");  // cannot be written, even by root
     Create(std::make_unique<FakeBackend>());
     OfferNewer("new program", "new program");
-    form->UpdateLinkClicked();
+    form->UpdateRuns().LinkClicked();
     Pump(100);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.Url({}).port())));

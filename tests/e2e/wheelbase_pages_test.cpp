@@ -14,6 +14,7 @@
 #include "app/status_bar.h"
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
 #include "simulated_bus.h"
 #include "wheelbase_model.h"
 
@@ -31,7 +32,7 @@ protected:
         bus->setRate(rateHz);
         Create(std::move(backend));
         ASSERT_TRUE(PumpUntil([this] {
-            return form->ApplyCount() == 1 && form->WheelBase().FirmwareVersion() != "0.0.0.0" &&
+            return form->Profiles().ApplyCount() == 1 && form->WheelBase().FirmwareVersion() != "0.0.0.0" &&
                    form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect) == false;
         }));
         Pump(50);

@@ -1,31 +1,8 @@
 #pragma once
-// Modal boxes go through this interface, so tests can answer them without a modal loop.
-#include <QString>
-#include <optional>
-
-class QWidget;
+// The real boxes behind the prompt interface.
+#include "common/prompts.h"
 
 namespace dravo {
-
-class Prompts {
-public:
-    enum class Answer { Yes, No, Cancel };
-
-    virtual ~Prompts() = default;
-    // A message with an OK button.
-    virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
-    // An error message with an OK button; without a box of its own it is shown as information.
-    virtual void Error(QWidget* parent, const QString& title, const QString& text) { Information(parent, title, text); }
-    // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
-    virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
-    // A line of text, starting as `initial`; nothing when the user cancelled.
-    virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
-                                             const QString& initial) = 0;
-    // A file to write (starting at `suggested`) or to read; nothing when the user cancelled.
-    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
-                                                const QString& filter) = 0;
-    virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
-};
 
 // The real boxes.
 class MessageBoxPrompts final : public Prompts {

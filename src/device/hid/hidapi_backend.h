@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 #include "device/hid/hidraw_system.h"
 
 class QTimer;

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 
 namespace dravo {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 
 class QLocalSocket;
 

@@ -33,7 +33,6 @@ TFormLog::TFormLog(QWidget* owner)
     Syslog->setAccessibleName(QStringLiteral("System log"));
     Syslog->setReadOnly(true);
     Syslog->setUndoRedoEnabled(false);  // the log only grows: keep no undo history
-    Syslog->document()->setMaximumBlockCount(kMaxLines);
     Syslog->setLineWrapMode(QTextEdit::WidgetWidth);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
@@ -101,6 +100,15 @@ bool TFormLog::lastBlockEmpty_() const {
     return Syslog->document()->lastBlock().length() <= 1;  // the length counts the block's end mark
 }
 
+void TFormLog::trim_() {
+    QTextDocument* doc = Syslog->document();
+    if (doc->blockCount() <= kMaxLines + kTrimLines) return;
+    QTextCursor oldest(doc);
+    oldest.movePosition(QTextCursor::Start);
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, doc->blockCount() - kMaxLines);
+    oldest.removeSelectedText();
+}
+
 void TFormLog::prepareLine_(bool continuing) {
     cursor_.movePosition(QTextCursor::End);
     if (!continuing && !lastBlockEmpty_()) cursor_.insertBlock();
@@ -127,6 +135,7 @@ void TFormLog::appendLine(const QString& line) {
     }
     cursor_.endEditBlock();
     lineOpen_ = false;
+    trim_();
 }
 
 void TFormLog::insertPiece(const QString& text, const QColor& color, bool continueLine) {
@@ -145,6 +154,7 @@ void TFormLog::insertPiece(const QString& text, const QColor& color, bool contin
     }
     cursor_.endEditBlock();
     lineOpen_ = !lastBlockEmpty_();
+    trim_();
 }
 
 // --- placement and follow ---------------------------------------------------------------

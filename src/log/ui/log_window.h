@@ -24,8 +24,11 @@ class TFormLog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kGlideMs = 350;
-    // The window keeps the newest lines only (the log files keep everything).
+    // The window keeps the newest lines only (the log files keep everything): at least
+    // kMaxLines; once kTrimLines more have come, the oldest are taken away together (one at a
+    // time, every new line would move every line below it).
     static constexpr int kMaxLines = 5000;
+    static constexpr int kTrimLines = 500;
     // A longer line is shown cut, with the number of characters left out.
     static constexpr int kMaxLineChars = 2000;
     // A move of the window by the user counts as finished after this long without another.
@@ -82,6 +85,7 @@ private:
     void moveTo_(const QPoint& pos);
     void prepareLine_(bool continuing);
     bool lastBlockEmpty_() const;
+    void trim_();
 
     QPoint FRelOwnerPos;
     QPointer<QWidget> attached_;

@@ -45,19 +45,7 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
     connect(btnDeleteProfile, &QPushButton::clicked, this, &TProfileGroup::DeleteClicked);
 }
 
-QStringList TProfileGroup::Names() const {
-    QStringList names;
-    for (int i = 0; i < cProfiles->count(); ++i) names << cProfiles->itemText(i);
-    return names;
-}
-
 QString TProfileGroup::Name(int index) const { return cProfiles->itemText(index); }
-
-void TProfileGroup::AppendName(const QString& name) { cProfiles->addItem(name); }
-
-void TProfileGroup::SetName(int index, const QString& name) { cProfiles->setItemText(index, name); }
-
-void TProfileGroup::RemoveEntry(int index) { cProfiles->removeItem(index); }
 
 void TProfileGroup::SetSaveEnabled(bool on) {
     btnSaveProfile->setEnabled(on);
@@ -78,14 +66,20 @@ void TProfileGroup::ExplainButtons() {
     explain(btnDeleteProfile, QStringLiteral("Delete"), QStringLiteral("only custom profiles can be deleted"));
 }
 
-void TProfileGroup::SetNames(const QStringList& names) {
-    {
-        const QSignalBlocker block(cProfiles);
+void TProfileGroup::ShowList(const QStringList& names, int selected) {
+    const QSignalBlocker block(cProfiles);
+    bool same = cProfiles->count() == names.size();
+    for (int i = 0; same && i < names.size(); ++i) same = cProfiles->itemText(i) == names[i];
+    if (!same) {
         cProfiles->clear();
         cProfiles->addItems(names);
-        cProfiles->setCurrentIndex(names.isEmpty() ? -1 : 0);
     }
-    emit SelectionChanged(cProfiles->currentIndex());
+    cProfiles->setCurrentIndex(selected);
+}
+
+void TProfileGroup::ShowSelection(int index) {
+    const QSignalBlocker block(cProfiles);
+    cProfiles->setCurrentIndex(index);
 }
 
 void TProfileGroup::SetSelectedIndex(int index) { cProfiles->setCurrentIndex(index); }

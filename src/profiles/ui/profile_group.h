@@ -15,19 +15,14 @@ class TProfileGroup : public QGroupBox {
 public:
     explicit TProfileGroup(QWidget* parent = nullptr);
 
-    // Replaces the names and selects the first entry; SelectionChanged reports it once.
-    void SetNames(const QStringList& names);
-    // Selects an entry; SelectionChanged reports a change.
+    // Shows the list and its selected entry (as the profiles have them); reports nothing.
+    void ShowList(const QStringList& names, int selected);
+    void ShowSelection(int index);
+    // Selects an entry as the user would; SelectionChanged reports a change.
     void SetSelectedIndex(int index);
     int SelectedIndex() const;
     int Count() const;
-    QStringList Names() const;
     QString Name(int index) const;
-    // List edits that leave the selection where it is (or, for a removed entry, where the list
-    // puts it); SelectionChanged reports any change of the selected entry.
-    void AppendName(const QString& name);
-    void SetName(int index, const QString& name);
-    void RemoveEntry(int index);
     // A save turns Save off; the once-a-second update turns it on again.
     void SetSaveEnabled(bool on);
     // Tooltips: what an enabled button does; for a disabled one, also why it is off.
@@ -44,7 +39,7 @@ public:
     QPushButton* btnSaveProfile = nullptr;
 
 signals:
-    // The selected entry changed (by the user or by the program).
+    // The user (or SetSelectedIndex) selected another entry.
     void SelectionChanged(int index);
     // The user picked an entry in the list (never reported for the program's own selection).
     void UserPicked(int index);

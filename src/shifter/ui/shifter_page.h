@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "shifter/gear_display.h"
 #include "shifter/shifter_records.h"
 
 class QAbstractItemModel;
@@ -71,6 +72,14 @@ public:
 
     // Calibrate/Finish caption and the controls a calibration turns off (on again when it ends).
     void SetCalibrating(bool on);
+    // The button says "Finish" (a calibration is being started).
+    void ShowFinishCaption();
+    // While calibrating: Finish is usable once the lever has travelled far enough.
+    void SetFinishAllowed(bool allowed);
+    // A Diagnose run: its button is off while it runs; its progress goes when it ends.
+    void ShowDiagnoseRunning(bool running);
+    // The gear indicators a button word lights, with the captions of the first two.
+    void ShowGears(const GearFrame& frame);
     // The report selector set by the program, without reporting a choice.
     void SetReportEntry(int entry);
     int ReportEntry() const;

@@ -147,6 +147,23 @@ void TShifterPage::SetCalibrating(bool on) {
         w->setEnabled(!on);
 }
 
+void TShifterPage::ShowFinishCaption() { btnShifterCalibrate->setText(QStringLiteral("Finish")); }
+
+void TShifterPage::SetFinishAllowed(bool allowed) { btnShifterCalibrate->setEnabled(allowed); }
+
+void TShifterPage::ShowDiagnoseRunning(bool running) {
+    if (running) btnShifterDiag->setEnabled(false);
+    else ShowDiagnoseProgress(QString(), -1);
+}
+
+void TShifterPage::ShowGears(const GearFrame& frame) {
+    TShifterGrid* grid = ShifterGrid;
+    const size_t ring = frame.paints.size() - 2;  // indicators 3..11 first, then 1 and 2
+    for (size_t i = 0; i < ring; ++i) grid->PaintGear(frame.paints[i].label, frame.paints[i].lit);
+    grid->SetGearCaptions(frame.caption1, frame.caption2);
+    for (size_t i = ring; i < frame.paints.size(); ++i) grid->PaintGear(frame.paints[i].label, frame.paints[i].lit);
+}
+
 void TShifterPage::SetReportEntry(int entry) {
     const QSignalBlocker block(comboDebugStat);
     comboDebugStat->setCurrentIndex(entry);

@@ -183,17 +183,19 @@ TEST_F(TFormLogTest, LinesAndColouredPieces) {
 // A flood of device answers took the window from 60 MB to 354 MB, never given back. The window
 // keeps a bounded number of lines, and a line that repeats the one before it is counted.
 TEST_F(TFormLogTest, KeepsTheNewestLinesAndCountsRepeats) {
-    for (int i = 0; i < TFormLog::kMaxLines + 500; ++i) log->appendLine(QStringLiteral("[10:00:00] line %1").arg(i));
+    const int total = 3 * TFormLog::kMaxLines;
+    for (int i = 0; i < total; ++i) log->appendLine(QStringLiteral("[10:00:00] line %1").arg(i));
     QTextDocument* doc = log->Syslog->document();
-    EXPECT_EQ(doc->blockCount(), TFormLog::kMaxLines);
-    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("[10:00:00] line 500"));
-    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[10:00:00] line %1").arg(TFormLog::kMaxLines + 499));
+    EXPECT_GE(doc->blockCount(), TFormLog::kMaxLines);
+    EXPECT_LE(doc->blockCount(), TFormLog::kMaxLines + TFormLog::kTrimLines);
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("[10:00:00] line %1").arg(total - doc->blockCount()));
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[10:00:00] line %1").arg(total - 1));
 
     // The same message at later times: one line, the newest time, the count.
     for (int i = 0; i < 1000; ++i)
         log->appendLine(QStringLiteral("[10:00:%1] FW Version: 1.1.1.1").arg(i % 60, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[10:00:39] FW Version: 1.1.1.1 (repeated 1000 times)"));
-    EXPECT_EQ(doc->lastBlock().previous().text(), QStringLiteral("[10:00:00] line %1").arg(TFormLog::kMaxLines + 499));
+    EXPECT_EQ(doc->lastBlock().previous().text(), QStringLiteral("[10:00:00] line %1").arg(total - 1));
     // Another line, or a piece, ends the run; the same message after it is new again.
     log->insertPiece(QStringLiteral("[10:01:00] [DIAG]"), TFormLog::silver(), false);
     log->appendLine(QStringLiteral("[10:01:01] FW Version: 1.1.1.1"));

@@ -10,21 +10,25 @@
 namespace dravo::test {
 namespace {
 
-TEST(ProfileGroup, NewNamesSelectTheFirstEntryAndReportItOnce) {
+// The list shown is the profiles' own: showing it reports nothing back; a choice is reported.
+TEST(ProfileGroup, AListShownIsNotReportedAndAChoiceIs) {
     TProfileGroup group;
     QSignalSpy selection(&group, &TProfileGroup::SelectionChanged);
-    group.SetNames({QStringLiteral("Profile 1"), QStringLiteral("Profile 2")});
-    ASSERT_EQ(selection.count(), 1);
-    EXPECT_EQ(selection[0][0].toInt(), 0);
+    group.ShowList({QStringLiteral("Profile 1"), QStringLiteral("Profile 2")}, 1);
+    group.ShowSelection(0);
+    EXPECT_EQ(selection.count(), 0);
+    EXPECT_EQ(group.SelectedIndex(), 0);
+    EXPECT_EQ(group.Name(1), QStringLiteral("Profile 2"));
     group.SetSelectedIndex(1);
-    ASSERT_EQ(selection.count(), 2);
-    EXPECT_EQ(selection[1][0].toInt(), 1);
+    ASSERT_EQ(selection.count(), 1);
+    EXPECT_EQ(selection[0][0].toInt(), 1);
 }
 
 TEST(ProfileGroup, TheButtonsFollowTheSelection) {
     TProfileGroup group;
-    group.SetNames({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                    QStringLiteral("Custom")});
+    group.ShowList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                    QStringLiteral("Custom")},
+                   0);
     struct Case {
         int index;
         bool load, del;
@@ -51,7 +55,7 @@ TEST(ProfileGroup, IconButtonsSayWhatTheyDoAndClicksAreReported) {
 
 TEST(ProfileGroup, ADisabledButtonSaysWhyInItsTooltip) {
     TProfileGroup group;
-    group.SetNames({"Profile 1", "Profile 2", "Profile 3", "Profile 4", "Drift"});
+    group.ShowList({"Profile 1", "Profile 2", "Profile 3", "Profile 4", "Drift"}, 0);
     group.UpdateButtons(true);
     EXPECT_FALSE(group.btnDeleteProfile->isEnabled());
     EXPECT_TRUE(group.btnDeleteProfile->toolTip().contains(QStringLiteral("only custom profiles")));
@@ -68,7 +72,7 @@ TEST(ProfileGroup, ADisabledButtonSaysWhyInItsTooltip) {
     EXPECT_TRUE(group.btnSaveProfile->isEnabled());
     EXPECT_FALSE(group.btnSaveProfile->toolTip().contains(QLatin1Char('(')));
 
-    group.SetNames({});
+    group.ShowList({}, -1);
     group.UpdateButtons(true);
     for (QPushButton* b : {group.btnRenameProfile, group.btnLoadProfile, group.btnSaveProfile}) {
         EXPECT_FALSE(b->isEnabled());

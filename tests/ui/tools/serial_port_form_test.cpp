@@ -25,7 +25,7 @@
 
 #include <memory>
 
-#include "e2e/scripted_prompts.h"
+#include "scripted_prompts.h"
 #include "ui/tools/eventually.h"
 #include "tools/com_signal.h"
 #include "tools/serial_config_dialog.h"

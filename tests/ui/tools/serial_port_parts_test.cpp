@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "wait_limits.h"
-#include "e2e/scripted_prompts.h"
+#include "scripted_prompts.h"
 #include "ui/tools/eventually.h"
 #include "tools/com_signal.h"
 #include "tools/serial_config_dialog.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "device/connection_check.h"
-#include "device/hid/hid_controller.h"
+#include "device/hid_controller.h"
 #include "e2e/fake_backend.h"
 
 namespace dravo {

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "device/hid/hid_controller.h"
+#include "device/device_router.h"
+#include "device/hid_controller.h"
 #include "device/shifter_link.h"
 #include "device/wheelbase_link.h"
 #include "e2e/fake_backend.h"
@@ -32,24 +33,14 @@ protected:
                 lines << QStringLiteral("L%1 ").arg(level) + m;
             });
         }
-        // The window's part: each device to its link, every input report to both.
-        QObject::connect(hid.get(), &HidController::Arrival, [this](const HidDeviceRef& d) {
-            if (d->ProductID() == protocol::kWheelBaseProductId) wheel->Arrival(d);
-            else shifters->Arrival(d);
-        });
-        QObject::connect(hid.get(), &HidController::DeviceUnplug, [this](const HidDeviceRef& d) {
-            if (d->ProductID() == protocol::kWheelBaseProductId) wheel->Unplug(d);
-            else shifters->Unplug(d);
-        });
-        QObject::connect(hid.get(), &HidController::DeviceData,
-                         [this](const HidDeviceRef& d, quint8 id, const QByteArray& data) {
-                             const auto bytes = simtest::Bytes(data);
-                             wheel->DeviceData(d, id, bytes);
-                             shifters->DeviceData(d, id, bytes);
-                         });
+        // Each device to its link, every input report to both, as in the program.
+        router = std::make_unique<DeviceRouter>(*hid);
+        router->Add(*wheel);
+        router->Add(*shifters);
         hid->Start();
     }
     void TearDown() override {
+        router.reset();
         shifters.reset();
         wheel.reset();
         hid.reset();
@@ -91,6 +82,7 @@ protected:
     std::unique_ptr<HidController> hid;
     std::unique_ptr<WheelBaseLink> wheel;
     std::unique_ptr<ShifterLink> shifters;
+    std::unique_ptr<DeviceRouter> router;
     QStringList lines;
 };
 

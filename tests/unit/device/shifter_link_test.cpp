@@ -102,7 +102,7 @@ TEST_F(ShifterLinkTest, AConfigurationReadIsPendingOnlyWhenItWentOut) {
     Plug(HShifter(QStringLiteral("b")));
     EXPECT_EQ(ConfigReads(QStringLiteral("a")), 1);
 
-    shifters->SetActivePage(PageTag::Shifter);
+    shifters->SetReportsWanted(true);
     AnswerConfig(QStringLiteral("a"));
     EXPECT_FALSE(shifters->LoadPending());
     EXPECT_EQ(AcksOf(RqShifter, QStringLiteral("a")), 1);
@@ -125,10 +125,10 @@ TEST_F(ShifterLinkTest, OnlyTheChosenShiftersReportsAreTakenAndOnlyOnItsPage) {
     Settle();
     QSignalSpy versions(shifters.get(), &ShifterLink::FirmwareVersionChanged);
     const QByteArray version("\x02\x00\x01\x03", 4);
-    shifters->SetActivePage(PageTag::Base);
+    shifters->SetReportsWanted(false);
     fake->respond(QStringLiteral("b"), kShifterFirmwareDataType, RqShifter, version);
     EXPECT_EQ(versions.count(), 0);
-    shifters->SetActivePage(PageTag::Shifter);
+    shifters->SetReportsWanted(true);
     fake->respond(QStringLiteral("a"), kShifterFirmwareDataType, RqShifter, version);
     EXPECT_EQ(versions.count(), 0) << "another shifter of the same model";
     fake->respond(QStringLiteral("b"), kShifterFirmwareDataType, RqShifter, version);

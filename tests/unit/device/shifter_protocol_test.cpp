@@ -28,7 +28,7 @@ protected:
         });
         fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), Id()));
         Settle();
-        shifters->SetActivePage(PageTag::Shifter);
+        shifters->SetReportsWanted(true);
         shifters->SetSlot(SlotProfile1);
     }
     static QString Id() { return QString::fromLatin1(kId); }

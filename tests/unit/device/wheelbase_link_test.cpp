@@ -248,20 +248,28 @@ TEST_F(WheelBaseLinkTest, TheResponseFilter) {
     }
 }
 
-TEST_F(WheelBaseLinkTest, ReportsAreTakenOnlyWhileAWheelBasePageShows) {
+TEST_F(WheelBaseLinkTest, ReportsAreTakenOnlyWhileWantedAwakeAndOpen) {
     ConnectWheel();
     QSignalSpy axes(wheel.get(), &WheelBaseLink::JoystickReportReceived);
-    const std::pair<PageTag, bool> pages[] = {{PageTag::Base, true},     {PageTag::Hardware, true},
-                                              {PageTag::Debug, true},    {PageTag::Shifter, false},
-                                              {PageTag::None, false}};
-    for (const auto& [page, taken] : pages) {
+    struct Case {
+        bool wanted, sleeping, closing, taken;
+    };
+    const Case cases[] = {{true, false, false, true},
+                          {false, false, false, false},
+                          {true, true, false, false},
+                          {true, false, true, false}};
+    for (const Case& c : cases) {
         axes.clear();
-        wheel->SetActivePage(page);
+        wheel->SetReportsWanted(c.wanted);
+        router->SetSleeping(c.sleeping);
+        router->SetClosing(c.closing);
         fake->input(QStringLiteral("wheel-cmd"), kJoystickReportId, QByteArray(63, '\x01'));
-        EXPECT_EQ(axes.count(), taken ? 1 : 0) << static_cast<int>(page);
+        EXPECT_EQ(axes.count(), c.taken ? 1 : 0) << c.wanted << c.sleeping << c.closing;
     }
+    router->SetSleeping(false);
+    router->SetClosing(false);
     // A report too short for its record is ignored.
-    wheel->SetActivePage(PageTag::Base);
+    wheel->SetReportsWanted(true);
     axes.clear();
     fake->input(QStringLiteral("wheel-cmd"), kJoystickReportId, QByteArray(3, '\x01'));
     EXPECT_EQ(axes.count(), 0);

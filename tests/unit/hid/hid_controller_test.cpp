@@ -1,6 +1,6 @@
 // The HID controller's writes against the scripted backend of the window tests: results come
 // from the event loop, in order, false for devices nobody holds, and never for a dead context.
-#include "device/hid/hid_controller.h"
+#include "device/hid_controller.h"
 
 #include <gtest/gtest.h>
 

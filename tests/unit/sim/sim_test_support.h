@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 #include "device/protocol.h"
 
 namespace dravo::simtest {

@@ -15,10 +15,9 @@ void TMainForm::ConnectWheelBase() {
     ConnectLogOf(*link);
     connect(link, &WheelBaseLink::ConnectionChanged, this, &TMainForm::ShowWheelBaseConnection);
     connect(link, &WheelBaseLink::RestartingChanged, this, [this](bool restarting) {
-        if (restarting) SetAppStatus(1, QStringLiteral("The wheel base is restarting..."));
+        if (restarting) SetAppStatus(kLogInfo, QStringLiteral("The wheel base is restarting..."));
         ShowWheelBaseConnection(wheelBase_->Connected());
     });
-    connect(link, &WheelBaseLink::ApplyRequested, this, &TMainForm::btnApplyClick);
     connect(link, &WheelBaseLink::WheelBaseConfigReceived, TabBase, &TBasePage::ShowWheelBaseConfig);
     connect(link, &WheelBaseLink::UserEffectConfigReceived, TabBase, &TBasePage::ShowUserEffectConfig);
     connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ShowMotorConfig);
@@ -39,8 +38,8 @@ void TMainForm::ConnectWheelBase() {
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
     });
-    connect(TabBase, &TBasePage::WheelAngleHover, this, [this](const QString& text) { statusBar_->SetPanelText(2, text); });
-    connect(TabBase, &TBasePage::ApplyClicked, this, &TMainForm::btnApplyClick);
+    connect(TabBase, &TBasePage::WheelAngleHover, this,
+            [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
     connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
     connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::btnHardwareApplyClick);
@@ -61,9 +60,9 @@ void TMainForm::ConnectWheelBase() {
 
 void TMainForm::ShowWheelBaseConnection(bool connected) {
     const bool restarting = !connected && wheelBase_->Restarting();
-    statusBar_->SetPanelText(3, connected    ? QStringLiteral("Connected")
-                                : restarting ? QStringLiteral("Restarting")
-                                             : QStringLiteral("Disconnected"));
+    statusBar_->SetPanelText(TStatusBar::kWheelBaseIcon, connected    ? QStringLiteral("Connected")
+                                                         : restarting ? QStringLiteral("Restarting")
+                                                                      : QStringLiteral("Disconnected"));
     // What the pages show came from the device: while it is gone it is not live.
     TabBase->SetStale(!connected);
     TabHardware->SetStale(!connected);
@@ -75,19 +74,6 @@ void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }
 void TMainForm::TabHardwareShow() {
     wheelBase_->RequestJoystickConfig();
     wheelBase_->RequestMotorConfig();
-}
-
-void TMainForm::btnApplyClick() {
-    ++applyCount_;
-    // A Q factor or peak gain that is not a number: nothing is sent, neither record.
-    QString error;
-    const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig(&error);
-    if (!wheelBase) {
-        SetSysLog(3, error, true);
-        return;
-    }
-    wheelBase_->SendWheelBaseConfig(*wheelBase);
-    wheelBase_->SendUserEffectConfig(TabBase->BuildUserEffectConfig());
 }
 
 void TMainForm::btnHardwareApplyClick() {

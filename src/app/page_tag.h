@@ -1,6 +1,7 @@
 #pragma once
-// The tag of each page of the main window. Input reports are routed by the page showing: the
-// wheel base's while Base, Hardware, Debug or Monitor shows, the shifter's while Shifter shows.
+// The tag of each page of the main window. The page showing decides which device's reports are
+// wanted: the wheel base's while Base, Hardware, Debug or Monitor shows, the shifter's while
+// Shifter shows.
 namespace dravo {
 
 enum class PageTag : int { None = 0, Base = 1, Hardware = 2, Shifter = 3, Debug = 4, Monitor = 5 };

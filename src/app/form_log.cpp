@@ -34,7 +34,7 @@ void TMainForm::WindowPiece(const QString& text, const QColor& color, bool conti
 
 void TMainForm::SetAppStatus(int level, const QString& msg) {
     if (Closing) return;
-    statusBar_->SetPanelText(0, LogLine(msg));
+    statusBar_->SetPanelText(TStatusBar::kMessagePanel, LogLine(msg));
     WindowLine(ForWindow(LogLine(msg)));
     AppLogWrite(level, msg);
 }

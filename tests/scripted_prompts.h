@@ -4,7 +4,7 @@
 #include <deque>
 #include <functional>
 
-#include "common/ui/prompts.h"
+#include "common/prompts.h"
 
 namespace dravo::test {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/hid/hid_backend.h"
+#include "device/hid_backend.h"
 
 namespace dravo {
 
@@ -100,8 +100,8 @@ private:
     };
 
     std::unique_ptr<HidBackend> backend_;
-    std::vector<HidDeviceRef> devices_;      // known, plugged-in devices in arrival order
-    QHash<QString, HidDeviceRef> open_;      // open devices by id, for the input path
+    std::vector<HidDeviceRef> devices_;        // known, plugged-in devices in arrival order
+    QHash<QString, HidDeviceRef> open_;        // open devices by id, for the input path
     std::map<quint64, PendingWrite> pending_;  // by ticket, oldest first
     quint64 nextTicket_ = 1;
 };

@@ -51,9 +51,10 @@ void TMainForm::mMenuConnectionCheckClick() {
                 in.logsDir = LogsDir();
                 const SupportBundleResult result = WriteSupportBundle(path, in);
                 if (result.ok)
-                    SetSysLog(1, QStringLiteral("Support bundle saved to ") + QDir::toNativeSeparators(path), true);
+                    SetSysLog(kLogInfo, QStringLiteral("Support bundle saved to ") + QDir::toNativeSeparators(path),
+                              true);
                 else
-                    SetSysLog(3, result.error, true);
+                    SetSysLog(kLogError, result.error, true);
                 return result;
             },
             this);

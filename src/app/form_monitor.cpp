@@ -45,7 +45,7 @@ void TMainForm::btnMonitorExportClick() {
                                   .arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
     }
-    SetSysLog(1, QStringLiteral("Plots exported to ") + QDir::toNativeSeparators(*path), true);
+    SetSysLog(kLogInfo, QStringLiteral("Plots exported to ") + QDir::toNativeSeparators(*path), true);
 }
 
 }  // namespace dravo

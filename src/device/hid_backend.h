@@ -9,7 +9,7 @@ namespace dravo {
 
 // What a backend knows of one HID interface before anybody opens it for use.
 struct HidDeviceInfo {
-    QString id;                  // unique within the backend (hidraw path, simulated or socket id)
+    QString id;  // unique within the backend (hidraw path, simulated or socket id)
     quint16 vendorId = 0;
     quint16 productId = 0;
     QString productName;         // empty when the device's strings could not be read

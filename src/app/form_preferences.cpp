@@ -8,7 +8,8 @@ namespace dravo {
 
 void TMainForm::CreatePreferences() {
     FormSettings = new TFormSettings(*config_, this);
-    connect(FormSettings, &TFormSettings::WriteFailed, this, [this](const QString& msg) { SetSysLog(3, msg, true); });
+    connect(FormSettings, &TFormSettings::WriteFailed, this,
+            [this](const QString& msg) { SetSysLog(kLogError, msg, true); });
     connect(FormSettings, &TFormSettings::FormShow, wheelBase_.get(), &WheelBaseLink::RequestGeneralConfig);
     connect(FormSettings, &TFormSettings::OkClicked, this, [this] {
         wheelBase_->SendGeneralConfig(FormSettings->GeneralConfig());

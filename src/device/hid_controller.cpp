@@ -1,4 +1,4 @@
-#include "device/hid/hid_controller.h"
+#include "device/hid_controller.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -78,7 +78,8 @@ void HidController::Enumerate() {
 
 void HidController::Write(const HidDeviceRef& device, const QByteArray& report, QObject* context, WriteDone done) {
     const quint64 ticket = nextTicket_++;
-    pending_.emplace(ticket, PendingWrite{device ? device->Id() : QString(), context, context != nullptr, std::move(done)});
+    pending_.emplace(ticket,
+                     PendingWrite{device ? device->Id() : QString(), context, context != nullptr, std::move(done)});
     const bool held = device && device->plugged_ && device->held_ && open_.value(device->Id()) == device;
     if (held)
         backend_->write(device->Id(), report, ticket);
@@ -107,8 +108,8 @@ void HidController::finish(quint64 ticket, bool ok) {
 }
 
 void HidController::onDeviceArrived(const HidDeviceInfo& info) {
-    auto existing = std::find_if(devices_.begin(), devices_.end(),
-                                 [&](const HidDeviceRef& d) { return d->Id() == info.id; });
+    auto existing =
+        std::find_if(devices_.begin(), devices_.end(), [&](const HidDeviceRef& d) { return d->Id() == info.id; });
     if (existing != devices_.end()) return;  // already known: reported once per plug
     auto dev = std::make_shared<HidDevice>(info);
     devices_.push_back(dev);

@@ -1,0 +1,21 @@
+// The once-a-second housekeeping of the window.
+#include "app/main_form.h"
+#include "app/status_bar.h"
+#include "device/shifter_link.h"
+#include "profiles/ui/profile_group.h"
+#include "shifter/ui/shifter_page.h"
+
+namespace dravo {
+
+void TMainForm::AppCtlTimer() {
+    if (Sleeping) return;
+    ProfileGroup()->UpdateButtons(wheelBase_->SaveDelayElapsed());
+    TabShifter->Housekeeping(activeTheme_ == 1, shifters_->ShifterVersion());
+    // Firmware version of the device of the active page.
+    const QString firmware = IsWheelBasePage(activeTag_)      ? wheelBase_->FirmwareVersion()
+                             : activeTag_ == PageTag::Shifter ? shifters_->FirmwareVersion()
+                                                              : QStringLiteral("0.0.0.0");
+    statusBar_->SetPanelText(TStatusBar::kFirmwarePanel, firmware);
+}
+
+}  // namespace dravo

@@ -1,0 +1,51 @@
+// The profile controller wired to the profile group, the Base page, the menu and the wheel base
+// link: the group and the page show what it has, and their clicks become its commands.
+#include <QAction>
+
+#include "app/app_menu.h"
+#include "app/main_form.h"
+#include "common/app_paths.h"
+#include "profiles/profile_controller.h"
+#include "profiles/ui/profile_group.h"
+#include "wheelbase/ui/base_page.h"
+
+namespace dravo {
+
+void TMainForm::ConnectProfiles() {
+    profileCtl_ = std::make_unique<ProfileController>(
+        *config_, *wheelBase_, *shifters_, *prompts_,
+        options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir);
+    ProfileController* profiles = profileCtl_.get();
+    profiles->SetPromptParent(this);
+    profiles->SetEditedSource([this](QString* error) -> std::optional<profiles::ProfileRecords> {
+        const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig(error);
+        if (!wheelBase) return std::nullopt;
+        return profiles::ProfileRecords{*wheelBase, TabBase->BuildUserEffectConfig()};
+    });
+    connect(profiles, &ProfileController::Log, this, &TMainForm::SetSysLog);
+    connect(profiles, &ProfileController::ShowRecords, this, [this](const profiles::ProfileRecords& records) {
+        TabBase->ShowWheelBaseConfig(records.wheelBase);
+        TabBase->ShowUserEffectConfig(records.userEffect);
+    });
+
+    TProfileGroup* group = ProfileGroup();
+    connect(profiles, &ProfileController::ListChanged, group, &TProfileGroup::ShowList);
+    connect(profiles, &ProfileController::SelectionShown, group, &TProfileGroup::ShowSelection);
+    connect(profiles, &ProfileController::SaveStarted, group, [group] { group->SetSaveEnabled(false); });
+    connect(group, &TProfileGroup::SelectionChanged, profiles, &ProfileController::Select);
+    connect(group, &TProfileGroup::UserPicked, profiles, &ProfileController::Pick);
+    connect(group, &TProfileGroup::LoadClicked, profiles, &ProfileController::Load);
+    connect(group, &TProfileGroup::SaveClicked, profiles, &ProfileController::Save);
+    connect(group, &TProfileGroup::AddClicked, profiles, &ProfileController::Add);
+    connect(group, &TProfileGroup::RenameClicked, profiles, &ProfileController::Rename);
+    connect(group, &TProfileGroup::DeleteClicked, profiles, &ProfileController::Delete);
+    connect(menu_->mMenuExportProfile, &QAction::triggered, profiles, &ProfileController::Export);
+    connect(menu_->mMenuImportProfile, &QAction::triggered, profiles, &ProfileController::Import);
+    // Apply sends the page's records: its own button, and the end of a profile load.
+    connect(TabBase, &TBasePage::ApplyClicked, profiles, &ProfileController::Apply);
+    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, profiles, &ProfileController::Apply);
+    // The first connection applies the stored profile.
+    connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, profiles, &ProfileController::ApplyStoredProfile);
+}
+
+}  // namespace dravo

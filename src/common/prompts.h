@@ -1,0 +1,33 @@
+#pragma once
+// Questions to the user (messages, warnings, names, file names) go through this interface, so
+// the program's behaviour can ask without opening a window itself and tests can answer without a
+// modal loop. `parent` is the window a box belongs to: an opaque handle here (the core never uses
+// widgets); the real boxes (common/ui/prompts.h) centre on it.
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace dravo {
+
+class Prompts {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~Prompts() = default;
+    // A message with an OK button.
+    virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error message with an OK button; without a box of its own it is shown as information.
+    virtual void Error(QWidget* parent, const QString& title, const QString& text) { Information(parent, title, text); }
+    // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
+    virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A line of text, starting as `initial`; nothing when the user cancelled.
+    virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
+                                             const QString& initial) = 0;
+    // A file to write (starting at `suggested`) or to read; nothing when the user cancelled.
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                                const QString& filter) = 0;
+    virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
+};
+
+}  // namespace dravo

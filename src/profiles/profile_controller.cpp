@@ -1,0 +1,276 @@
+#include "profiles/profile_controller.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <exception>
+
+#include "common/prompts.h"
+#include "common/regular_file.h"
+#include "device/protocol.h"
+#include "device/shifter_link.h"
+#include "device/wheelbase_link.h"
+#include "log/log_level.h"
+#include "profiles/profile_share.h"
+#include "profiles/profile_store.h"
+#include "settings/oskel_config.h"
+
+namespace dravo {
+
+using profiles::ProfileRecords;
+
+namespace {
+
+const QString kShareFilter = QStringLiteral("Dravo profiles (*.json);;All files (*)");
+
+// A file name from a profile name: letters, digits, blanks, '-' and '_' kept, the rest '_'.
+QString FileNameFor(const QString& profileName) {
+    QString out;
+    for (const QChar c : profileName) out += c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' ? c : u'_';
+    out = out.trimmed();
+    return (out.isEmpty() ? QStringLiteral("profile") : out) + QStringLiteral(".json");
+}
+
+}  // namespace
+
+ProfileController::ProfileController(TOskelConfig& config, WheelBaseLink& wheelBase, ShifterLink& shifters,
+                                     Prompts& prompts, QString profilesDir, QObject* parent)
+    : QObject(parent),
+      config_(config),
+      wheelBase_(wheelBase),
+      shifters_(shifters),
+      prompts_(prompts),
+      profilesDir_(std::move(profilesDir)) {}
+
+void ProfileController::Guard(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        emit Log(kLogError, QString::fromUtf8(e.what()), true);
+    }
+}
+
+// --- The list ---------------------------------------------------------------------------------
+
+void ProfileController::LoadNames() {
+    names_ = profiles::LoadProfileNames(config_);
+    // The stored choice is the selection from the start (nothing is loaded until the wheel base
+    // arrives), so closing the window before that stores it back unchanged.
+    selected_ = -1;
+    const int stored = profiles::ReadActiveProfile(config_, static_cast<int>(names_.size()));
+    emit ListChanged(names_, stored);
+    Select(stored);
+}
+
+void ProfileController::Select(int index) {
+    if (index >= names_.size()) index = static_cast<int>(names_.size()) - 1;
+    // The slot is state of the links, set the moment the selection changes.
+    const uint8_t slot = profiles::DeviceSlot(index < 0 ? 0 : index);
+    wheelBase_.SetSlot(slot);
+    shifters_.SetSlot(slot);
+    if (index == selected_) return;
+    selected_ = index;
+    emit SelectionShown(index);
+}
+
+void ProfileController::StoreActive() {
+    Guard([this] { profiles::StoreActiveProfile(config_, selected_); });
+}
+
+int ProfileController::CustomTotal() {
+    return config_.ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0);
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+std::optional<ProfileRecords> ProfileController::EditedRecords() {
+    QString error;
+    std::optional<ProfileRecords> records = edited_ ? edited_(&error) : std::nullopt;
+    if (!records) emit Log(kLogError, error.isEmpty() ? QStringLiteral("No settings to send.") : error, true);
+    return records;
+}
+
+void ProfileController::SendRecords(const ProfileRecords& records) {
+    wheelBase_.SendWheelBaseConfig(records.wheelBase);
+    wheelBase_.SendUserEffectConfig(records.userEffect);
+}
+
+void ProfileController::ApplyStoredProfile() {
+    Select(profiles::ReadActiveProfile(config_, static_cast<int>(names_.size())));
+    emit Log(kLogInfo, QStringLiteral("Applying profile configuration"), true);
+    Load();
+}
+
+bool ProfileController::Apply() {
+    ++applyCount_;
+    // A Q factor or peak gain that is not a number: nothing is sent, neither record.
+    const std::optional<ProfileRecords> records = EditedRecords();
+    if (!records) return false;
+    SendRecords(*records);
+    return true;
+}
+
+void ProfileController::Load() {
+    wheelBase_.LoadProfile(wheelBase_.Slot());
+    StoreActive();
+}
+
+bool ProfileController::WriteCustomFiles(int n, const ProfileRecords& records) {
+    if (const auto failed = profiles::SaveCustomProfileFiles(profilesDir_, n, records)) {
+        emit Log(kLogError, *failed, true);
+        return false;
+    }
+    emit Log(kLogInfo,
+             QStringLiteral("Profile %1 saved. Location: %2")
+                 .arg(n)
+                 .arg(QDir::toNativeSeparators(profiles::CustomProfileFolder(profilesDir_, n))),
+             true);
+    return true;
+}
+
+void ProfileController::Save() {
+    // Settings the page cannot turn into a record are not saved anywhere: not half of them into
+    // the device, not the device's old ones under the user's Save.
+    const std::optional<ProfileRecords> records = EditedRecords();
+    if (!records) return;
+    const int index = selected_;
+    // A custom profile's files first: when they cannot be written the save stops there, and the
+    // device is not saved as if it had worked.
+    if (index >= profiles::kDeviceProfileCount && !WriteCustomFiles(index - profiles::kDeviceProfileCount, *records))
+        return;
+    ++applyCount_;
+    SendRecords(*records);
+    wheelBase_.StartSave(false);
+    if (wheelBase_.Connected()) emit SaveStarted();
+    wheelBase_.Save(wheelBase_.CurrentWheelBase(), profiles::DeviceSlot(index), protocol::RqProfileSave);
+    StoreActive();
+}
+
+void ProfileController::Pick(int index) {
+    Select(index);
+    if (index < profiles::kDeviceProfileCount) {
+        Load();
+        return;
+    }
+    const profiles::ReadResult read =
+        profiles::ReadCustomProfileFiles(profilesDir_, index - profiles::kDeviceProfileCount);
+    if (!read.records) {
+        // A file that is missing or damaged changes nothing: not the page, the device or the disk.
+        emit Log(kLogError, read.error, true);
+        return;
+    }
+    emit ShowRecords(*read.records);
+    emit Log(kLogInfo, QStringLiteral("Applying custom profile ") + SelectedName(), true);
+    Save();
+}
+
+void ProfileController::AppendCustom(int n, const QString& name) {
+    names_.append(name);
+    emit ListChanged(names_, selected_);
+    Guard([&] {
+        config_.WriteString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n), name);
+        config_.WriteInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), n + 1);
+    });
+}
+
+void ProfileController::Add() {
+    const int n = CustomTotal();
+    const auto typed = prompts_.InputText(promptParent_, QStringLiteral("Add Profile"),
+                                          QStringLiteral("Enter profile name"), QStringLiteral("User %1").arg(n + 1));
+    if (!typed) return;
+    // The new profile starts as what the Base page shows now; its files first, so a profile that
+    // could not be written never appears in the list.
+    const std::optional<ProfileRecords> records = EditedRecords();
+    if (!records || !WriteCustomFiles(n, *records)) return;
+    AppendCustom(n, profiles::LimitProfileName(*typed));
+}
+
+void ProfileController::Rename() {
+    const int i = selected_;
+    if (i < 0) return;
+    const QString old = names_.value(i);
+    const auto typed =
+        prompts_.InputText(promptParent_, QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
+                           QStringLiteral("Profile %1").arg(i + 1));
+    if (!typed) return;
+    const QString name = profiles::LimitProfileName(*typed);
+    names_[i] = name;
+    emit ListChanged(names_, selected_);
+    Guard([&] {
+        if (i < profiles::kDeviceProfileCount)
+            config_.WriteString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i), name);
+        else
+            config_.WriteString(QStringLiteral("UserProfiles"),
+                                QStringLiteral("Name%1").arg(i - profiles::kDeviceProfileCount), name);
+    });
+    emit Log(kLogInfo, QStringLiteral("Profile ") + old + QStringLiteral(" has been renamed to ") + name, false);
+}
+
+void ProfileController::Delete() {
+    const int index = selected_;
+    if (index < profiles::kDeviceProfileCount) return;
+    const int n = index - profiles::kDeviceProfileCount;
+    const int total = CustomTotal();
+    names_.removeAt(index);
+    for (const QString& line : profiles::RenumberCustomProfiles(profilesDir_, n, total))
+        emit Log(kLogInfo, line, false);
+    Guard([this] { profiles::RewriteCustomProfileNames(config_, names_); });
+    selected_ = -1;
+    emit ListChanged(names_, 0);
+    Select(0);
+}
+
+// The selected profile as the Base page shows it, in one file.
+void ProfileController::Export() {
+    if (selected_ < 0) return;
+    QString error;
+    const std::optional<ProfileRecords> records = edited_ ? edited_(&error) : std::nullopt;
+    if (!records) {
+        prompts_.Information(promptParent_, QStringLiteral("Export profile"), error);
+        return;
+    }
+    const QString name = SelectedName();
+    const auto path = prompts_.SaveFileName(promptParent_, QStringLiteral("Export profile"),
+                                            QDir::home().filePath(FileNameFor(name)), kShareFilter);
+    if (!path) return;
+    QSaveFile file(*path);
+    const QByteArray bytes = profiles::ExportProfile({name, *records});
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        prompts_.Information(promptParent_, QStringLiteral("Export profile"),
+                             QStringLiteral("The profile could not be written to %1: %2")
+                                 .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        return;
+    }
+    emit Log(kLogInfo,
+             QStringLiteral("Profile ") + name + QStringLiteral(" exported to ") + QDir::toNativeSeparators(*path),
+             true);
+}
+
+// A shared profile becomes a new custom profile; a bad file changes nothing.
+void ProfileController::Import() {
+    const auto path = prompts_.OpenFileName(promptParent_, QStringLiteral("Import profile"), kShareFilter);
+    if (!path) return;
+    const auto refuse = [&](const QString& why) {
+        prompts_.Information(promptParent_, QStringLiteral("Import profile"),
+                             QStringLiteral("%1 could not be imported. %2").arg(QDir::toNativeSeparators(*path), why));
+    };
+    // The file the user chose, through a link too, but never a pipe or a device, and never more
+    // than a profile can be.
+    const RegularFileRead file = ReadRegularFile(*path, profiles::kShareMaxBytes, Links::Follow);
+    if (file.problem == RegularFileRead::Problem::TooLarge)
+        return refuse(QStringLiteral("The file is too large to be a profile."));
+    if (!file.ok()) return refuse(QStringLiteral("It cannot be read: ") + file.Reason() + QLatin1Char('.'));
+    const profiles::ImportResult read = profiles::ImportProfile(file.data);
+    if (!read.profile) return refuse(read.error);
+
+    const int n = CustomTotal();
+    // The files first: when they cannot be written, the list and the settings stay as they are.
+    if (const auto failed = profiles::SaveCustomProfileFiles(profilesDir_, n, read.profile->records))
+        return refuse(*failed);
+    AppendCustom(n, read.profile->name);
+    emit Log(kLogInfo,
+             QStringLiteral("Profile ") + read.profile->name + QStringLiteral(" imported from ") +
+                 QDir::toNativeSeparators(*path),
+             true);
+}
+
+}  // namespace dravo

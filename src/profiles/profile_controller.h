@@ -1,0 +1,110 @@
+#pragma once
+// The profiles: the list (four device profiles, then the custom ones), the active profile, and
+// every profile command: Load, Save, picking an entry, Add, Rename, Delete (with the custom
+// folders renumbered), Export and Import. It owns the list and the selection (the profile group
+// only shows them) and the records being edited: what the Base page shows, and what Apply sends.
+//
+// It meets the window only through what its owner connects: the page's current values come from
+// the edited-records source, records to show and the list go out as signals, and questions to the
+// user go through the prompt interface. It needs no widget (QtCore only).
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "profiles/custom_profiles.h"
+
+class QWidget;
+
+namespace dravo {
+
+class Prompts;
+class ShifterLink;
+class TOskelConfig;
+class WheelBaseLink;
+
+class ProfileController : public QObject {
+    Q_OBJECT
+public:
+    // The page's current values; nothing (and the reason in `error`) when a value on it cannot
+    // become a record, such as a Q factor that is not a number.
+    using EditedSource = std::function<std::optional<profiles::ProfileRecords>(QString* error)>;
+
+    ProfileController(TOskelConfig& config, WheelBaseLink& wheelBase, ShifterLink& shifters, Prompts& prompts,
+                      QString profilesDir, QObject* parent = nullptr);
+
+    void SetEditedSource(EditedSource source) { edited_ = std::move(source); }
+    // The window the prompts' boxes belong to (an opaque handle).
+    void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
+    QString ProfilesDir() const { return profilesDir_; }
+
+    // --- The list ------------------------------------------------------------------------------
+    // Reads the names from the settings and selects the stored active profile (nothing is loaded).
+    void LoadNames();
+    const QStringList& Names() const { return names_; }
+    int Selected() const { return selected_; }
+    QString SelectedName() const { return selected_ >= 0 && selected_ < names_.size() ? names_[selected_] : QString(); }
+    // The selection, as the user or the program set it: the links address its slot from now on.
+    void Select(int index);
+    // Stores the selection as the active profile (a failure is logged).
+    void StoreActive();
+
+    // --- Commands ------------------------------------------------------------------------------
+    // The first connection of the wheel base: selects the stored profile and loads it.
+    void ApplyStoredProfile();
+    // Sends the page's records to the device (nothing, with the reason logged, when they are
+    // not valid). Answers whether they were sent.
+    bool Apply();
+    // "Load": the device loads the selected slot and its records are read back and applied.
+    void Load();
+    // "Save": the page's records, built once, are applied and saved into the device's slot; for
+    // a custom profile its files are written first, and when that fails nothing else happens.
+    void Save();
+    // The user picked an entry: a device profile is loaded; a custom one is read from its files,
+    // shown and saved (a missing or damaged file changes nothing).
+    void Pick(int index);
+    void Add();
+    void Rename();
+    void Delete();
+    void Export();
+    void Import();
+
+    // How many times Apply sent records (a profile load ends in exactly one).
+    int ApplyCount() const { return applyCount_; }
+
+signals:
+    // The list to show, with its selected entry.
+    void ListChanged(const QStringList& names, int selected);
+    // The selected entry, when only it changed.
+    void SelectionShown(int index);
+    // Records for the page to show (a custom profile read from its files).
+    void ShowRecords(const dravo::profiles::ProfileRecords& records);
+    // A save was sent: the Save button rests until the save delay has passed.
+    void SaveStarted();
+    // A line for the log (level as in log/log_level.h; `ui`: also in the log window).
+    void Log(int level, const QString& msg, bool ui);
+
+private:
+    std::optional<profiles::ProfileRecords> EditedRecords();
+    // Writes profile n's files; logs and answers false when they could not be written.
+    bool WriteCustomFiles(int n, const profiles::ProfileRecords& records);
+    void SendRecords(const profiles::ProfileRecords& records);
+    // Runs a settings change; a failure to write the settings file is logged.
+    void Guard(const std::function<void()>& action);
+    int CustomTotal();
+    void AppendCustom(int n, const QString& name);
+
+    TOskelConfig& config_;
+    WheelBaseLink& wheelBase_;
+    ShifterLink& shifters_;
+    Prompts& prompts_;
+    QString profilesDir_;
+    QWidget* promptParent_ = nullptr;
+    EditedSource edited_;
+    QStringList names_;
+    int selected_ = -1;
+    int applyCount_ = 0;
+};
+
+}  // namespace dravo

@@ -1,0 +1,114 @@
+#include "shifter/shifter_controller.h"
+
+#include "common/prompts.h"
+#include "device/shifter_link.h"
+#include "log/thread_file_log.h"
+#include "settings/oskel_config.h"
+#include "shifter/grid_geometry.h"
+#include "shifter/shifter_diagnose.h"
+
+namespace dravo {
+
+ShifterController::ShifterController(ShifterLink& link, ShifterDiagnose& diagnose, TOskelConfig& config,
+                                     Prompts& prompts, QObject* parent)
+    : QObject(parent), link_(link), diagnose_(diagnose), config_(config), prompts_(prompts) {
+    // An unplug in the middle of a calibration ends it as Finish would.
+    connect(&link_, &ShifterLink::CalibrationCanceled, this, [this] {
+        if (link_.Calibrating()) Calibrate();
+    });
+}
+
+bool ShifterController::Calibrating() const { return link_.Calibrating(); }
+
+void ShifterController::PageShown() {
+    link_.StartStopwatch();
+    link_.Reload();  // nothing during a calibration
+}
+
+void ShifterController::Choose(int row) {
+    if (row == link_.SelectedRow()) return;
+    link_.Select(row);
+    const HidDeviceRef& dev = link_.CurrentShifter();
+    if (!dev) emit IdentityShown(0, 0);
+    else if (!link_.Calibrating()) emit IdentityShown(dev->VendorID(), dev->ProductID());
+}
+
+void ShifterController::Refresh() { link_.Reload(); }
+
+void ShifterController::Save() {
+    if (page_.config) link_.SendShifterConfig(page_.config());
+}
+
+void ShifterController::FactoryReset() {
+    link_.SendFactoryReset();
+    prompts_.Information(promptParent_, promptTitle_, QStringLiteral("Device has been reset. Please re-plug."));
+}
+
+void ShifterController::Calibrate() {
+    const auto entry = [this] { return page_.reportEntry ? page_.reportEntry() : 0; };
+    if (!link_.Calibrating()) {
+        link_.SetCalibrating(true);
+        calibrationReportEntry_ = entry();
+        emit CalibrationStarting();
+        prompts_.Information(
+            promptParent_, QStringLiteral("Calibration Instruction"),
+            QStringLiteral("Please follow the below instruction to calibrate your shifter.\r\n"
+                           "Step 1: Click on Calibrate button (it will turn into Finish)\r\n"
+                           "Step 2: Switch your shifter to the top-most, left-most, bottom-most, right-most positions "
+                           "(do it several times to ensure min and max positions can be found)\r\n"
+                           "Step 3: Click Finish when you're done\r\n"
+                           "Step 4: Click Save to persist calibrated information to ROM"));
+        // The box is modal, not blocking: the window may have begun to close, or the shifter
+        // been unplugged (which ended the calibration), while it was open.
+        if (closing_ || !link_.Calibrating()) return;
+        emit CalibratingShown(true);
+        emit ReportEntryShown(1);
+        link_.SendCalibrate();
+    } else {
+        link_.SetCalibrating(false);
+        emit CalibratingShown(false);
+        emit ReportEntryShown(calibrationReportEntry_);
+        link_.SendCalibrationDone();
+        Refresh();  // the lines move to where the shifter computed them
+    }
+    // A calibration starts the position stream and ends with an acknowledgement.
+    ReportChosen(entry());
+}
+
+void ShifterController::ReportChosen(int entry) {
+    if (entry == 0) link_.Acknowledge();
+    else if (entry == 1) link_.RequestPosition();
+}
+
+void ShifterController::Diagnose() {
+    if (link_.Calibrating()) return;
+    const HidDeviceRef& dev = link_.CurrentShifter();
+    diagnose_.Start(dev && dev->HasReadWriteAccess());
+}
+
+void ShifterController::PositionReceived(const TShifterPositionReport& p) {
+    // While Finish shows, it is usable once the lever has travelled far enough.
+    if (link_.Calibrating())
+        emit FinishAllowedShown(
+            FinishAllowed({p.ASXmin, p.ASXmax, p.ASYmin, p.ASYmax}, page_.sequential && page_.sequential()));
+}
+
+void ShifterController::ButtonsReceived(quint16 buttons) {
+    const bool sequential = page_.sequential && page_.sequential();
+    const GearFrame frame = gearDisplay_.Show(buttons, sequential, link_.ShifterVersion());
+    if (frame.reload) link_.ReloadAfterModeSwitch();
+    emit GearsShown(frame);
+    if (!config_.ReadBool(QStringLiteral("Debug"), QStringLiteral("TestShifter"), false)) return;
+    // Only the indicators captioned "1" and "2" count; the others never carry those captions.
+    for (const GearPaint& p : frame.paints) {
+        const QString caption = p.label == 1   ? frame.caption1
+                                : p.label == 2 ? frame.caption2
+                                               : QString::number(p.label);
+        testCounter_.Paint(caption, p.lit);
+    }
+    const QString counts = testCounter_.Text();
+    if (testWriter_ && !testFile_.isEmpty()) testWriter_->Log(testFile_, counts);
+    emit TestCountsShown(counts);
+}
+
+}  // namespace dravo

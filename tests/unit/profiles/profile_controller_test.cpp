@@ -1,0 +1,264 @@
+// The profile commands with no window: the controller against the simulated wheel base, with the
+// page's values given by the test, the settings file and the profile folders in a temporary
+// folder, and the user's answers scripted.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "device/device_router.h"
+#include "device/hid_controller.h"
+#include "device/protocol.h"
+#include "device/shifter_link.h"
+#include "device/wheelbase_link.h"
+#include "log/log_level.h"
+#include "profiles/custom_profiles.h"
+#include "profiles/profile_controller.h"
+#include "profiles/profile_name.h"
+#include "profiles/profile_share.h"
+#include "scripted_prompts.h"
+#include "settings/oskel_config.h"
+#include "unit/sim/sim_test_support.h"
+#include "simulated_bus.h"
+#include "wheelbase_model.h"
+
+namespace dravo {
+namespace {
+
+using profiles::ProfileRecords;
+
+ProfileRecords Gt3() {
+    ProfileRecords r;
+    r.wheelBase.steeringAngle = 720;
+    r.wheelBase.totalForceGain = 6500;
+    r.wheelBase.qFactor = 1.5f;
+    r.userEffect.enableSpring = false;
+    r.userEffect.springForce = 2500;
+    return r;
+}
+
+class ProfileControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { simtest::EnsureApp(); }
+
+    // The wheel base connects and the stored profile is applied, as at a start.
+    void Start(const QByteArray& settings = {}) {
+        if (!settings.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("settings.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(settings);
+        }
+        config.SetPath(dir.filePath(QStringLiteral("settings.ini")));
+        auto backend = std::make_unique<sim::SimulatedBus>();
+        bus = backend.get();
+        wheel = bus->addWheelBase();
+        hid = std::make_unique<HidController>(std::move(backend));
+        WheelBaseLink::Timing timing;
+        timing.saveDelayMs = 50;
+        link = std::make_unique<WheelBaseLink>(*hid, timing);
+        shifters = std::make_unique<ShifterLink>(*hid);
+        router = std::make_unique<DeviceRouter>(*hid);
+        router->Add(*link);
+        router->Add(*shifters);
+        ctl = std::make_unique<ProfileController>(config, *link, *shifters, prompts, ProfilesDir());
+        ctl->SetEditedSource([this](QString* error) -> std::optional<ProfileRecords> {
+            ++editedReads;
+            if (!pageValid) {
+                *error = QStringLiteral("Q Factor: 'abc' is not a valid number");
+                return std::nullopt;
+            }
+            return page;
+        });
+        QObject::connect(ctl.get(), &ProfileController::Log, [this](int level, const QString& msg, bool) {
+            log << QStringLiteral("%1 %2").arg(level).arg(msg);
+        });
+        QObject::connect(ctl.get(), &ProfileController::ShowRecords, [this](const ProfileRecords& r) { page = r; });
+        QObject::connect(link.get(), &WheelBaseLink::ApplyRequested, ctl.get(), &ProfileController::Apply);
+        QObject::connect(link.get(), &WheelBaseLink::FirstConnection, ctl.get(),
+                         &ProfileController::ApplyStoredProfile);
+        link->SetStartup(true);
+        ctl->LoadNames();
+        hid->Start();
+        ASSERT_TRUE(simtest::WaitUntil([this] {
+            return ctl->ApplyCount() == 1 && !link->RequestQ().IsPending(protocol::RqUserEffect);
+        }));
+        simtest::Spin(30);
+        bus->clearLogs();
+        editedReads = 0;
+    }
+
+    QString ProfilesDir() const { return dir.filePath(QStringLiteral("profiles")); }
+    // Waits until the wheel base has been sent nothing for a while (a save's restart is over).
+    void Quiet() {
+        qsizetype seen = -1;
+        simtest::WaitUntil([&] {
+            const qsizetype now = bus->outputReports(wheel.command).size();
+            if (now == seen) return true;
+            seen = now;
+            simtest::Spin(150);
+            return false;
+        });
+    }
+    sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
+    QList<QByteArray> Commands(uint8_t code) const {
+        QList<QByteArray> out;
+        for (const QByteArray& r : bus->outputReports(wheel.command))
+            if (r.size() > 8 && uint8_t(r[3]) == code) out << r;
+        return out;
+    }
+    QString Setting(const QString& section, const QString& key) {
+        TOskelConfig fresh;
+        fresh.SetPath(config.Path());
+        return fresh.ReadString(section, key, QStringLiteral("<none>"));
+    }
+    bool LogHas(const QString& text) const {
+        for (const QString& line : log)
+            if (line.contains(text)) return true;
+        return false;
+    }
+
+    QTemporaryDir dir;
+    TOskelConfig config;
+    test::ScriptedPrompts prompts;
+    sim::SimulatedBus* bus = nullptr;
+    sim::WheelBaseIds wheel;
+    std::unique_ptr<HidController> hid;
+    std::unique_ptr<WheelBaseLink> link;
+    std::unique_ptr<ShifterLink> shifters;
+    std::unique_ptr<DeviceRouter> router;
+    std::unique_ptr<ProfileController> ctl;
+    ProfileRecords page;  // what "the page" shows
+    bool pageValid = true;
+    int editedReads = 0;
+    QStringList log;
+};
+
+TEST_F(ProfileControllerTest, TheStoredProfileIsSelectedAndLoadedAtTheFirstConnection) {
+    Start("[Profiles]\nActiveProfile=2\nName2=Rally\n");
+    EXPECT_EQ(ctl->Selected(), 2);
+    EXPECT_EQ(ctl->SelectedName(), QStringLiteral("Rally"));
+    EXPECT_EQ(link->Slot(), 8);
+    EXPECT_EQ(shifters->Slot(), 8);
+    EXPECT_TRUE(LogHas(QStringLiteral("Applying profile configuration")));
+    EXPECT_EQ(ctl->ApplyCount(), 1);  // the load ended in exactly one Apply
+}
+
+// Save used to build the page's record three times and save the device even when the profile's
+// files could not be written.
+TEST_F(ProfileControllerTest, SavingACustomProfileReadsThePageOnceWritesItsFilesThenSavesTheDevice) {
+    Start("[UserProfiles]\nTotal=1\nName0=GT3\n");
+    page = Gt3();
+    ctl->Select(4);
+    ctl->Save();
+    EXPECT_EQ(editedReads, 1);
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
+    ASSERT_TRUE(simtest::WaitUntil([&] { return Model()->savesInto(10) == 1; }));
+    EXPECT_EQ(Model()->wheelBaseConfig(10), Gt3().wheelBase);
+    EXPECT_EQ(Model()->userEffectConfig(10), Gt3().userEffect);
+    const QList<QByteArray> saves = Commands(protocol::CmdSave);
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(uint8_t(saves[0][5]), protocol::RqProfileSave);
+    EXPECT_EQ(Setting(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile")), QStringLiteral("4"));
+}
+
+TEST_F(ProfileControllerTest, AFailedFileWriteStopsTheSaveAndIsReported) {
+    Start("[UserProfiles]\nTotal=1\nName0=GT3\n");
+    QDir().mkpath(ProfilesDir());
+    QFile blocker(profiles::CustomProfileFolder(ProfilesDir(), 0));  // a file where the folder goes
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    page = Gt3();
+    ctl->Select(4);
+    ctl->Save();
+    simtest::Spin(100);
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty()) << "nothing may reach the device";
+    EXPECT_TRUE(LogHas(QStringLiteral("3 Cannot make the folder")));
+}
+
+TEST_F(ProfileControllerTest, PageValuesThatAreNotARecordAreSentNowhere) {
+    Start("[UserProfiles]\nTotal=1\n");
+    pageValid = false;
+    ctl->Select(4);
+    for (const auto& command : {&ProfileController::Save, &ProfileController::Add}) {
+        prompts.texts = {QStringLiteral("New")};
+        (ctl.get()->*command)();
+    }
+    EXPECT_FALSE(ctl->Apply());
+    simtest::Spin(50);
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ProfilesDir()));
+    EXPECT_EQ(ctl->Names().size(), 5);
+    EXPECT_TRUE(LogHas(QStringLiteral("3 Q Factor: 'abc' is not a valid number")));
+}
+
+TEST_F(ProfileControllerTest, PickingACustomProfileShowsItsFilesAndSavesThem) {
+    Start("[UserProfiles]\nTotal=2\nName0=Drift\nName1=GT3\n");
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 1, Gt3()));
+    ctl->Pick(5);
+    EXPECT_EQ(page, Gt3());
+    EXPECT_TRUE(LogHas(QStringLiteral("1 Applying custom profile GT3")));
+    ASSERT_TRUE(simtest::WaitUntil([&] { return Model()->savesInto(10) == 1; }));
+    EXPECT_EQ(Model()->wheelBaseConfig(10), Gt3().wheelBase);
+
+    // A damaged profile changes nothing: not the page, the device or the disk.
+    Quiet();
+    bus->clearLogs();
+    QFile::remove(QDir(profiles::CustomProfileFolder(ProfilesDir(), 1)).filePath(profiles::kUserEffectsFile));
+    page = {};
+    ctl->Pick(5);
+    simtest::Spin(50);
+    EXPECT_EQ(page, ProfileRecords{});
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
+    EXPECT_TRUE(LogHas(QStringLiteral("3 Profile not found or corrupted")));
+}
+
+TEST_F(ProfileControllerTest, AddRenameAndDeleteKeepTheListTheSettingsAndTheFoldersInStep) {
+    Start();
+    QStringList shown;
+    QObject::connect(ctl.get(), &ProfileController::ListChanged,
+                     [&](const QStringList& names, int) { shown = names; });
+    page = Gt3();
+    prompts.texts = {QStringLiteral("GT3"), QString(100, QLatin1Char('x')), QStringLiteral("Wet")};
+    ctl->Add();
+    ctl->Add();
+    ASSERT_EQ(ctl->Names().size(), 6);
+    EXPECT_EQ(ctl->Names()[5], QString(profiles::kMaxProfileNameLength, QLatin1Char('x')));
+    EXPECT_EQ(shown, ctl->Names());
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Total")), QStringLiteral("2"));
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 1).records, Gt3());
+
+    ctl->Select(4);
+    ctl->Rename();
+    EXPECT_EQ(ctl->Names()[4], QStringLiteral("Wet"));
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Name0")), QStringLiteral("Wet"));
+
+    ctl->Delete();  // the first custom one: the second moves down
+    EXPECT_EQ(ctl->Names().size(), 5);
+    EXPECT_EQ(ctl->Selected(), 0);
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Total")), QStringLiteral("1"));
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Name0")),
+              QString(profiles::kMaxProfileNameLength, QLatin1Char('x')));
+    EXPECT_TRUE(profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records);
+    EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 1)));
+    EXPECT_EQ(link->Slot(), 6);
+}
+
+TEST_F(ProfileControllerTest, AnExportImportsAsANewCustomProfile) {
+    Start();
+    page = Gt3();
+    ctl->Select(1);
+    const QString file = dir.filePath(QStringLiteral("shared.json"));
+    prompts.files = {file, file};
+    ctl->Export();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(prompts.asked.last().endsWith(QStringLiteral("Profile 2.json")));
+    ctl->Import();
+    ASSERT_EQ(ctl->Names().size(), 5);
+    EXPECT_EQ(ctl->Names()[4], QStringLiteral("Profile 2"));
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // nothing is sent until it is picked
+}
+
+}  // namespace
+}  // namespace dravo
