@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (CTest) and the fuzzers.
-# The unit and widget tests also run in a second build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan), where any finding, a leak included, fails the run.
-# The main build's tests run last, so their summary closes the output; the time each phase took
-# is printed just before that summary.
+# The programs, the benchmarks and the packaging and fuzz tests build in build (Release); the
+# unit and widget tests build and run once, in build-asan, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any finding, a leak included, fails the run. The main
+# build's tests run last, so their summary closes the output; the time each phase took is
+# printed just before that summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,7 @@ phase() {
 
 bash scripts/setup.sh
 phase "set-up (packages)"
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DDRAVO_BUILD_UNIT_TESTS=OFF
 cmake --build build -j2
 phase "build"
 export QT_QPA_PLATFORM=offscreen
