@@ -10,10 +10,21 @@
 
 namespace dravo {
 
+TMonitorPage* TMainForm::MonitorPage() {
+    if (!TabMonitor) {
+        TabMonitor = new TMonitorPage(pages_);
+        TabMonitor->hide();
+        TabMonitor->SetTheme(themeIndex_);
+        ConnectMonitor();
+    }
+    return TabMonitor;
+}
+
 void TMainForm::ConnectMonitor() {
     WheelBaseLink* link = wheelBase_.get();
-    // Every row goes to the recorder, shown or not, so that the plots have the last seconds when
-    // the page is opened; the page draws only while it is on the screen.
+    // Made when first opened; from then on every row goes to the recorder, shown or not, so that
+    // the plots have the last seconds when the page is opened again; the page draws only while
+    // it is on the screen.
     connect(link, &WheelBaseLink::EncoderReportReceived, TabMonitor, &TMonitorPage::ShowEncoderReport);
     connect(link, &WheelBaseLink::CalculatedDataReceived, TabMonitor, &TMonitorPage::ShowCalculatedData);
     connect(link, &WheelBaseLink::FFBReportReceived, TabMonitor, &TMonitorPage::ShowFFBReport);
@@ -28,7 +39,7 @@ void TMainForm::ConnectMonitor() {
 }
 
 void TMainForm::mMenuWindowMonitorClick() {
-    TogglePageTab(TabMonitor, QStringLiteral("Monitor"), menu_->mMenuWindowMonitor, true);
+    TogglePageTab(MonitorPage(), QStringLiteral("Monitor"), menu_->mMenuWindowMonitor, true);
 }
 
 void TMainForm::btnMonitorExportClick() {

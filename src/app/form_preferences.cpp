@@ -6,7 +6,9 @@
 
 namespace dravo {
 
-void TMainForm::CreatePreferences() {
+TFormSettings* TMainForm::Preferences() {
+    if (FormSettings) return FormSettings;
+    // Made when first opened, then reused.
     FormSettings = new TFormSettings(*config_, this);
     connect(FormSettings, &TFormSettings::WriteFailed, this,
             [this](const QString& msg) { SetSysLog(kLogError, msg, true); });
@@ -17,13 +19,12 @@ void TMainForm::CreatePreferences() {
     });
     connect(wheelBase_.get(), &WheelBaseLink::GeneralConfigReceived, FormSettings, &TFormSettings::ShowGeneralConfig);
     FormSettings->FormCreate();
-    menu_->mMenuPref->setEnabled(true);
-    connect(menu_->mMenuPref, &QAction::triggered, this, &TMainForm::mMenuPrefClick);
+    return FormSettings;
 }
 
 void TMainForm::mMenuPrefClick() {
     // Modal to the window, without a loop of its own: the program goes on handling reports.
-    if (!FormSettings->isVisible()) FormSettings->open();
+    if (!Preferences()->isVisible()) FormSettings->open();
 }
 
 }  // namespace dravo

@@ -5,15 +5,14 @@
 
 namespace dravo {
 
-void TMainForm::CreateTools() {
-    // Made once at start; it keeps its port and text while hidden.
-    FormComPort = new TFormComPort(prompts_, this);
-    menu_->mnuSerialPortDlg->setEnabled(true);
-    connect(menu_->mnuSerialPortDlg, &QAction::triggered, this, &TMainForm::mnuSerialPortDlgClick);
+TFormComPort* TMainForm::SerialMonitor() {
+    // Made when first opened; it keeps its port and text while hidden.
+    if (!FormComPort) FormComPort = new TFormComPort(prompts_, this);
+    return FormComPort;
 }
 
 void TMainForm::mnuSerialPortDlgClick() {
-    FormComPort->show();
+    SerialMonitor()->show();
     FormComPort->raise();
     FormComPort->activateWindow();
 }

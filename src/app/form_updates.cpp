@@ -12,7 +12,6 @@
 namespace dravo {
 
 void TMainForm::CreateUpdater() {
-    FormAbout = new TFormAbout(this);
     UpdateOptions options = options_.updates;
     if (!options.openUrl) options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     updateCtl_ = std::make_unique<UpdateController>(*config_, *prompts_, std::move(options));
@@ -29,7 +28,13 @@ void TMainForm::CreateUpdater() {
     FStack->SetUpdateHandler([this] { updateCtl_->LinkClicked(); });
 }
 
+TFormAbout* TMainForm::AboutBox() {
+    if (!FormAbout) FormAbout = new TFormAbout(this);  // made when first shown, then reused
+    return FormAbout;
+}
+
 void TMainForm::mMenuAboutClick() {
+    AboutBox();
     // Modal to the program, but no nested event loop: the box closes by itself with OK.
     FormAbout->setWindowModality(Qt::ApplicationModal);
     FormAbout->show();

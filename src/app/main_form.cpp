@@ -97,11 +97,8 @@ void TMainForm::FormCreate() {
     CreateMenu();
     CreateTimers();
     ConnectWheelBase();
-    ConnectMonitor();
     ConnectShifter();
     ConnectProfiles();
-    CreatePreferences();
-    CreateTools();
     CreateUpdater();
 
     InfoText->Start();
@@ -190,8 +187,6 @@ void TMainForm::CreatePages() {
     // hidden page has no tab at all, so assistive technology does not announce it.
     TabPedal->hide();
     TabDebug->hide();
-    TabMonitor = new TMonitorPage(pages_);
-    TabMonitor->hide();
     connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
 }
 
@@ -205,6 +200,10 @@ void TMainForm::CreateMenu() {
     connect(menu_->mMenuWindowMonitor, &QAction::triggered, this, &TMainForm::mMenuWindowMonitorClick);
     connect(menu_->mSubmenuHelp, &QAction::triggered, this, &TMainForm::ShowHelp);
     connect(menu_->mMenuAbout, &QAction::triggered, this, &TMainForm::mMenuAboutClick);
+    menu_->mMenuPref->setEnabled(true);
+    connect(menu_->mMenuPref, &QAction::triggered, this, &TMainForm::mMenuPrefClick);
+    menu_->mnuSerialPortDlg->setEnabled(true);
+    connect(menu_->mnuSerialPortDlg, &QAction::triggered, this, &TMainForm::mnuSerialPortDlgClick);
     connect(menu_->mMenuConnectionCheck, &QAction::triggered, this, &TMainForm::mMenuConnectionCheckClick);
 }
 
@@ -244,7 +243,8 @@ void TMainForm::ConnectLogOf(DeviceLink& link) {
 
 void TMainForm::ApplyTheme(int active, bool store) {
     TabBase->SetTheme(active);  // the wheel picture follows any value, drawing only for 0 and 1
-    TabMonitor->SetTheme(active);
+    themeIndex_ = active;
+    if (TabMonitor) TabMonitor->SetTheme(active);
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
     activeTheme_ = active;
     SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
@@ -312,7 +312,8 @@ void TMainForm::PageChanged(int index) {
     else if (page == TabHardware) activeTag_ = PageTag::Hardware;
     else if (page == TabShifter) activeTag_ = PageTag::Shifter;
     else if (page == TabDebug) activeTag_ = PageTag::Debug;
-    else if (page == TabMonitor) activeTag_ = PageTag::Monitor;
+    else if (TabMonitor && page == TabMonitor)
+        activeTag_ = PageTag::Monitor;
     else activeTag_ = PageTag::None;
     wheelBase_->SetReportsWanted(IsWheelBasePage(activeTag_));
     shifters_->SetReportsWanted(activeTag_ == PageTag::Shifter);

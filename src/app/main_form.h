@@ -106,10 +106,11 @@ public:
     void ApplyTheme(int active, bool store);
     // Preferences: shown modal to the window; each showing reads the general configuration.
     void mMenuPrefClick();
-    TFormSettings* Preferences() const { return FormSettings; }
+    // The windows and pages that are not on screen at start are made when first needed.
+    TFormSettings* Preferences();
     // The serial port monitor: shown, not modal.
     void mnuSerialPortDlgClick();
-    TFormComPort* SerialMonitor() const { return FormComPort; }
+    TFormComPort* SerialMonitor();
 
     // --- Power and session ---------------------------------------------------------------
     // One power event of the system (ids as the power broadcast numbers them: 4 suspending,
@@ -127,7 +128,7 @@ public:
     // --- About and updates (app/form_updates.cpp) ---------------------------------------
     // Shows the about box (modal, without waiting for it).
     void mMenuAboutClick();
-    TFormAbout* AboutBox() const { return FormAbout; }
+    TFormAbout* AboutBox();
 
     // --- Connection check (app/form_connection_check.cpp) ----------------------------
     // Runs the check and shows its report (not modal); the window is made on first use.
@@ -158,7 +159,7 @@ public:
     THardwarePage* HardwarePage() const { return TabHardware; }
     TShifterPage* ShifterPage() const { return TabShifter; }
     TDebugPage* DebugPage() const { return TabDebug; }
-    TMonitorPage* MonitorPage() const { return TabMonitor; }
+    TMonitorPage* MonitorPage();
     QWidget* PedalPage() const { return TabPedal; }
     TProfileGroup* ProfileGroup() const;
     TAppMenu* Menu() const { return menu_; }
@@ -193,13 +194,12 @@ private:
     void FormDestroy();
     void CreatePages();
     void CreateMenu();
-    void CreatePreferences();
-    void CreateTools();
     void CreateTimers();
     void CreateUpdater();
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     void ConnectMonitor();
+    int themeIndex_ = 0;  // the theme as stored, for pages made later
     // Adds `page` as a tab titled `title` (made current when `makeCurrent`) or takes its tab
     // away, and checks the menu item to match.
     void TogglePageTab(QWidget* page, const QString& title, QAction* item, bool makeCurrent);

@@ -51,6 +51,15 @@ enum RequestId : uint8_t {
     RqUnasked = 255,
 };
 
+// Data type and object bytes of the commands that are not one record's: Load and Save act on a
+// whole slot; telemetry is read as data type 4, object 4; the general configuration is read as
+// object 3 (and written as its record's object).
+inline constexpr uint8_t kLoadDataType = 0;
+inline constexpr uint8_t kSaveDataType = 7;
+inline constexpr uint8_t kWholeSlot = 255;
+inline constexpr uint8_t kTelemetryObject = 4;
+inline constexpr uint8_t kGeneralConfigReadObject = 3;
+
 enum Slot : uint8_t {
     SlotProfile1 = 6,
     SlotCustom = 10,

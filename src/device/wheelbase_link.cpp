@@ -142,13 +142,13 @@ void WheelBaseLink::Release() {
 // --- Commands -------------------------------------------------------------------------------
 
 bool WheelBaseLink::Load(const HidDeviceRef& dev, uint8_t profile) {
-    const CommandBytes c = BuildCommand(profile, CmdLoad, 0, RqLoadOrHardwareSave, 255);
+    const CommandBytes c = BuildCommand(profile, CmdLoad, kLoadDataType, RqLoadOrHardwareSave, kWholeSlot);
     return Send(dev, c.bytes, QStringLiteral("Load-") + QString::number(profile), c.length, false,
                 [this] { requestQ_.SetValue(RqLoadOrHardwareSave, kOn); }, [this] { EndProfileLoad(); });
 }
 
 bool WheelBaseLink::Save(const HidDeviceRef& dev, uint8_t profile, uint8_t reqID) {
-    const CommandBytes c = BuildCommand(profile, CmdSave, 7, reqID, 255);
+    const CommandBytes c = BuildCommand(profile, CmdSave, kSaveDataType, reqID, kWholeSlot);
     return Send(
         dev, c.bytes, QStringLiteral("Save-") + QString::number(profile), c.length, false,
         [this, reqID] { requestQ_.SetValue(reqID, kOn); },
@@ -205,24 +205,29 @@ void WheelBaseLink::SetRestarting(bool restarting) {
 }
 
 void WheelBaseLink::RequestFirmwareVersion() {
-    Recv(current_, SlotDevice, 0, 255, RqFirmware, QStringLiteral("Firmware"), false);
+    Recv(current_, SlotDevice, TFirmwareVersion::kDataType, TFirmwareVersion::kObject, RqFirmware,
+         QStringLiteral("Firmware"), false);
 }
 
 void WheelBaseLink::RequestJoystickConfig() {
-    Recv(current_, SlotDevice, 1, 1, RqJoystick, QStringLiteral("LoadJoy"), false);
+    Recv(current_, SlotDevice, TJoystickConfig::kDataType, TJoystickConfig::kObject, RqJoystick,
+         QStringLiteral("LoadJoy"), false);
 }
 
 void WheelBaseLink::RequestMotorConfig() {
-    Recv(current_, SlotDevice, 2, 2, RqMotor, QStringLiteral("LoadMotor"), false);
+    Recv(current_, SlotDevice, TMotorConfig::kDataType, TMotorConfig::kObject, RqMotor, QStringLiteral("LoadMotor"),
+         false);
 }
 
 void WheelBaseLink::RequestProfileRecords(uint8_t slot) {
     if (!current_) return;
     // A record the device never got cannot arrive: a load waiting for it ends.
     const auto failed = [this] { EndProfileLoad(); };
-    Recv(current_, slot, 3, 0, RqWheelBase, QStringLiteral("LoadWheelBase"), false, failed);
-    Recv(current_, slot, 5, 3, RqUserEffect, QStringLiteral("LoadUserEffect"), false, failed);
-    Recv(current_, slot, 4, 4, RqTelemetry, QStringLiteral("LoadTelemetry"), false, failed);
+    Recv(current_, slot, TWheelBaseConfig::kDataType, TWheelBaseConfig::kObject, RqWheelBase,
+         QStringLiteral("LoadWheelBase"), false, failed);
+    Recv(current_, slot, TUserEffectConfig::kDataType, TUserEffectConfig::kObject, RqUserEffect,
+         QStringLiteral("LoadUserEffect"), false, failed);
+    Recv(current_, slot, DtTelemetry, kTelemetryObject, RqTelemetry, QStringLiteral("LoadTelemetry"), false, failed);
     loading_.SetValue(kWheelBase, kOn);
     loading_.SetValue(kUserEffect, kOn);
     loading_.SetValue(kTelemetry, kOn);
@@ -245,7 +250,8 @@ void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) { SendRecord(con
 
 void WheelBaseLink::RequestGeneralConfig() {
     if (!current_) return;
-    Recv(current_, slot_, DtGeneralConfig, 3, RqGeneralConfig, QStringLiteral("LoadGeneralConfig"), false);
+    Recv(current_, slot_, DtGeneralConfig, kGeneralConfigReadObject, RqGeneralConfig,
+         QStringLiteral("LoadGeneralConfig"), false);
 }
 
 void WheelBaseLink::SendGeneralConfig(const TGeneralConfig& config) {

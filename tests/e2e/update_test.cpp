@@ -19,8 +19,6 @@
 namespace dravo::test {
 namespace {
 
-QByteArray Sha(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
-
 class UpdateTest : public MainFormFixture {
 protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 // A tiny HTTPS server on 127.0.0.1 for the update tests: answers GET requests from a table of
 // paths, with the test certificate (tests/data/tls) that only a client trusting the test
 // authority accepts.
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
@@ -14,6 +15,9 @@
 #include <QUrl>
 
 namespace dravo::test {
+
+// The SHA-256 of `data`, as the update information lists it (raw bytes).
+inline QByteArray Sha(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
 
 class HttpsTestServer : public QObject {
 public:
