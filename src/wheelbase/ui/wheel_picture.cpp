@@ -122,6 +122,9 @@ TWheelPicture::TWheelPicture(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DstImg"));
     setAccessibleName(QStringLiteral("Wheel angle"));
     setFixedSize(kSize, kSize);
+    // The picture paints every one of its pixels (background, then the bitmap, both the widget's
+    // size): nothing beneath it is painted again at each of its frames.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     srcDark_ = PaintWheel({QColor(59, 59, 59), QColor(205, 205, 205), QColor(150, 150, 150), QColor(35, 35, 35),
                            QColor(235, 110, 30)});
     srcWhite_ = PaintWheel({QColor(245, 245, 245), QColor(55, 55, 55), QColor(110, 110, 110), QColor(25, 25, 25),
