@@ -12,9 +12,9 @@ cmake --build "$build" --target DravoWheelConfig dravo-bare-window -j2 >/dev/nul
 work="$(mktemp -d)"
 # A copy of the program keeps its settings and logs in the temporary folder.
 cp "$build/DravoWheelConfig" "$build/dravo-bare-window" "$work/"
-display=":$(( (RANDOM % 400) + 500 ))"
 export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 app=""
 cleanup() {
@@ -23,18 +23,23 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-sleep 1
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
 
 # Milliseconds from exec until a window titled like $1 is mapped.
 time_to_window() {
     local title="$1"; shift
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 &
+    "$@" >"$work/output.txt" 2>&1 &
     app=$!
     until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
-        if ! kill -0 "$app" 2>/dev/null; then echo "the program ended before it showed a window" >&2; exit 1; fi
+        if ! kill -0 "$app" 2>/dev/null; then
+            echo "the program ended before it showed a window:" >&2
+            cat "$work/output.txt" >&2
+            exit 1
+        fi
         sleep 0.002
     done
     end=$(date +%s%N)

@@ -26,14 +26,6 @@ void TMainForm::ConnectWheelBase() {
         if (activeTag_ == PageTag::Base) TabBase->ShowWheelPosition(report.X);
     });
     connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
-    // The Debug page draws what comes while it is on the screen and keeps the latest of each
-    // kind while it is not.
-    connect(link, &WheelBaseLink::EncoderReportReceived, TabDebug, &TDebugPage::ShowEncoderReport);
-    connect(link, &WheelBaseLink::PWMReportReceived, TabDebug, &TDebugPage::ShowPWMReport);
-    connect(link, &WheelBaseLink::CalculatedDataReceived, TabDebug, &TDebugPage::ShowCalculatedData);
-    connect(link, &WheelBaseLink::BiquadReportReceived, TabDebug, &TDebugPage::ShowBiquadReport);
-    connect(link, &WheelBaseLink::FFBReportReceived, TabDebug, &TDebugPage::ShowFFBReport);
-    connect(link, &WheelBaseLink::JoystickReportReceived, TabDebug, &TDebugPage::ShowJoystickReport);
 
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
@@ -45,10 +37,6 @@ void TMainForm::ConnectWheelBase() {
     connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::btnHardwareApplyClick);
     connect(TabBase, &TBasePage::CenterizeClicked, link, &WheelBaseLink::SendCenterize);
     connect(TabBase, &TBasePage::CalibrateClicked, this, &TMainForm::btnCalibrateClick);
-    connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
-        wheelBase_->SetLogRecords(on);
-        Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
-    });
     // A later connection reads the hardware settings by itself; the first one reads them when
     // the Hardware page is the one showing.
     connect(link, &WheelBaseLink::FirstConnection, this, [this] {
@@ -56,6 +44,28 @@ void TMainForm::ConnectWheelBase() {
     });
     // Nothing was read from the wheel base yet: the pages' values are not live.
     ShowWheelBaseConnection(false);
+}
+
+TDebugPage* TMainForm::DebugPage() {
+    if (TabDebug) return TabDebug;
+    // Made when first opened (it has no tab until then). From then on it draws what comes while
+    // it is on the screen and keeps the latest of each kind while it is not.
+    TabDebug = new TDebugPage(pages_);
+    TabDebug->hide();
+    TabDebug->SetLogToFile(wheelBase_->LogRecords());
+    TabDebug->SetStale(!wheelBase_->Connected());
+    WheelBaseLink* link = wheelBase_.get();
+    connect(link, &WheelBaseLink::EncoderReportReceived, TabDebug, &TDebugPage::ShowEncoderReport);
+    connect(link, &WheelBaseLink::PWMReportReceived, TabDebug, &TDebugPage::ShowPWMReport);
+    connect(link, &WheelBaseLink::CalculatedDataReceived, TabDebug, &TDebugPage::ShowCalculatedData);
+    connect(link, &WheelBaseLink::BiquadReportReceived, TabDebug, &TDebugPage::ShowBiquadReport);
+    connect(link, &WheelBaseLink::FFBReportReceived, TabDebug, &TDebugPage::ShowFFBReport);
+    connect(link, &WheelBaseLink::JoystickReportReceived, TabDebug, &TDebugPage::ShowJoystickReport);
+    connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
+        wheelBase_->SetLogRecords(on);
+        Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
+    });
+    return TabDebug;
 }
 
 void TMainForm::ShowWheelBaseConnection(bool connected) {
@@ -66,7 +76,7 @@ void TMainForm::ShowWheelBaseConnection(bool connected) {
     // What the pages show came from the device: while it is gone it is not live.
     TabBase->SetStale(!connected);
     TabHardware->SetStale(!connected);
-    TabDebug->SetStale(!connected);
+    if (TabDebug) TabDebug->SetStale(!connected);
 }
 
 void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }

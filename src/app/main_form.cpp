@@ -56,6 +56,10 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());
     config_ = std::make_unique<TOskelConfig>();
     config_->SetPath(settingsFile);
+    // The skin before any widget exists: each widget is styled once, when it is made, instead of
+    // every widget again when the skin changes at the first showing.
+    const int theme = config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0);
+    if (theme == 0 || theme == 1) SelectSkin(theme == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
     logger_ = std::make_unique<AppLogger>();
 
     hidCtl_ = std::make_unique<HidController>(std::move(backend));
@@ -143,7 +147,6 @@ void TMainForm::LoadConfigs() {
     TabBase->SetAnimated(animated);
     const bool logToFile = config_->ReadBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), false);
     wheelBase_->SetLogRecords(logToFile);
-    TabDebug->SetLogToFile(logToFile);
     shifters_->SetShifterVersion(config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
     profileCtl_->LoadNames();
 }
@@ -179,14 +182,12 @@ void TMainForm::CreatePages() {
     TabShifter = new TShifterPage(pages_);
     TabPedal = new QWidget(pages_);
     TabPedal->setObjectName(QStringLiteral("TabPedal"));
-    TabDebug = new TDebugPage(pages_);
     pages_->addTab(TabBase, QStringLiteral("Base"));
     pages_->addTab(TabHardware, QStringLiteral("Hardware"));
     pages_->addTab(TabShifter, QStringLiteral("Shifter"));
     // The Pedal page has no function and never shows; Debug shows when the menu asks for it. A
     // hidden page has no tab at all, so assistive technology does not announce it.
     TabPedal->hide();
-    TabDebug->hide();
     connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
 }
 
@@ -247,7 +248,8 @@ void TMainForm::ApplyTheme(int active, bool store) {
     if (TabMonitor) TabMonitor->SetTheme(active);
     if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
     activeTheme_ = active;
-    SelectSkin(active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    const QString skin = active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light");
+    if (CurrentSkin() != skin) SelectSkin(skin);
     menu_->ShowTheme(active);
     InfoText->SetBackground(active);
     if (store) Guard([&] { config_->WriteInteger(QStringLiteral("Themes"), QStringLiteral("Active"), active); });
@@ -301,7 +303,7 @@ void TMainForm::TogglePageTab(QWidget* page, const QString& title, QAction* item
 }
 
 void TMainForm::mMenuWindowDebugClick() {
-    TogglePageTab(TabDebug, QStringLiteral("Debug"), menu_->mMenuWindowDebug, false);
+    TogglePageTab(DebugPage(), QStringLiteral("Debug"), menu_->mMenuWindowDebug, false);
 }
 
 void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringLiteral("Not implemented")); }
@@ -311,7 +313,7 @@ void TMainForm::PageChanged(int index) {
     if (page == TabBase) activeTag_ = PageTag::Base;
     else if (page == TabHardware) activeTag_ = PageTag::Hardware;
     else if (page == TabShifter) activeTag_ = PageTag::Shifter;
-    else if (page == TabDebug) activeTag_ = PageTag::Debug;
+    else if (TabDebug && page == TabDebug) activeTag_ = PageTag::Debug;
     else if (TabMonitor && page == TabMonitor)
         activeTag_ = PageTag::Monitor;
     else activeTag_ = PageTag::None;

@@ -158,7 +158,7 @@ public:
     TBasePage* BasePage() const { return TabBase; }
     THardwarePage* HardwarePage() const { return TabHardware; }
     TShifterPage* ShifterPage() const { return TabShifter; }
-    TDebugPage* DebugPage() const { return TabDebug; }
+    TDebugPage* DebugPage();
     TMonitorPage* MonitorPage();
     QWidget* PedalPage() const { return TabPedal; }
     TProfileGroup* ProfileGroup() const;

@@ -16,7 +16,9 @@ namespace dravo {
 
 namespace {
 
-constexpr std::size_t kQueueSize = 8192;
+// Lines waiting for the writer thread; a full queue makes the caller wait (nothing is dropped).
+// Each slot is a few hundred bytes, all made when the logs open: a small queue starts faster.
+constexpr std::size_t kQueueSize = 1024;
 constexpr auto kFlushWait = std::chrono::seconds(5);
 const char* const kLinePattern = "%d-%m-%Y %H:%M:%S.%e [%*] %v";
 
