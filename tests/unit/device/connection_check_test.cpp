@@ -138,8 +138,9 @@ TEST_P(ConnectionVerdictTest, ReportsExactlyTheProblemsWithAFix) {
         EXPECT_FALSE(p.fix.isEmpty());
         EXPECT_TRUE(r.Text().contains(QStringLiteral("What to do: ") + p.fix));
     }
-    if (!r.problems.empty())
+    if (!r.problems.empty()) {
         EXPECT_TRUE(r.problems.front().fix.contains(QLatin1String(c.fixMentions))) << r.problems.front().fix.toStdString();
+    }
 }
 
 const NodeAccess RW = NodeAccess::ReadWrite, RO = NodeAccess::ReadOnly, NONE = NodeAccess::None;

@@ -114,7 +114,9 @@ TEST(DecimateSeries, ManyRowsKeepEachColumnsLowestAndHighest) {
     for (size_t i = 0; i < points.size(); ++i) {
         top = std::max(top, points[i].value);
         bottom = std::min(bottom, points[i].value);
-        if (i > 0) EXPECT_LT(points[i - 1].time, points[i].time);
+        if (i > 0) {
+            EXPECT_LT(points[i - 1].time, points[i].time);
+        }
     }
     EXPECT_EQ(top, 500);
     EXPECT_EQ(bottom, -80);
