@@ -15,19 +15,17 @@ cp "$build/DravoWheelConfig" "$work/"
 # The start-up update check runs, against a local address that refuses it: no internet is used,
 # and what the check leaves behind (nothing may keep ticking) is measured too.
 printf '[General]\nUpdateAddress=https://127.0.0.1:9/DravoWheelConfig.txt\n' > "$work/DravoWheelConfig.ini"
-display=":$(( (RANDOM % 400) + 500 ))"
-export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 app=""
+XVFB_PID=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$work/DravoWheelConfig" >/dev/null 2>&1 &
+source scripts/xvfb.sh
+start_xvfb "$work" 1400x900
+"$work/DravoWheelConfig" >/dev/null 2>&1 &
 app=$!
 sleep 5  # start-up, first scan, the window shown
 
@@ -45,8 +43,8 @@ measure() {
 }
 measure "visible"
 if command -v xdotool >/dev/null; then
-    for w in $(DISPLAY="$display" xdotool search --pid "$app" 2>/dev/null); do
-        DISPLAY="$display" xdotool windowunmap "$w" 2>/dev/null || true
+    for w in $(xdotool search --pid "$app" 2>/dev/null); do
+        xdotool windowunmap "$w" 2>/dev/null || true
     done
     sleep 1
     measure "hidden"

@@ -7,11 +7,9 @@ cd "$(dirname "$0")/.."
 out="${1:-docs/screenshots}"
 build="${BUILD_DIR:-build}"
 cmake --build "$build" --target dravo-screenshots -j2 >/dev/null
-display=":$(( (RANDOM % 400) + 100 ))"
 work="$(mktemp -d)"
-export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/dravo-screenshots" "$out"
+XVFB_PID=""
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
+source scripts/xvfb.sh
+start_xvfb "$work" 1400x900
+"$build/dravo-screenshots" "$out"

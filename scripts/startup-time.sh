@@ -12,20 +12,16 @@ cmake --build "$build" --target DravoWheelConfig dravo-bare-window -j2 >/dev/nul
 work="$(mktemp -d)"
 # A copy of the program keeps its settings and logs in the temporary folder.
 cp "$build/DravoWheelConfig" "$build/dravo-bare-window" "$work/"
-export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-# Xvfb picks a free display and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
 app=""
+XVFB_PID=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
+source scripts/xvfb.sh
+start_xvfb "$work" 1400x900
 
 # Milliseconds from exec until a window titled like $1 is mapped.
 time_to_window() {

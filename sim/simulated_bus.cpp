@@ -187,6 +187,13 @@ QList<QByteArray> SimulatedBus::outputReports(const QString& id) const { return 
 
 QList<quint8> SimulatedBus::acknowledgements(const QString& id) const { return devices_.value(id).acks; }
 
+QList<QByteArray> SimulatedBus::commands(const QString& id, quint8 code) const {
+    QList<QByteArray> out;
+    for (const QByteArray& r : outputReports(id))
+        if (r.size() > 3 && static_cast<quint8>(r[3]) == code) out << r;
+    return out;
+}
+
 void SimulatedBus::clearLogs() {
     for (Device& d : devices_) {
         d.outputs.clear();

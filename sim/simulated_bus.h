@@ -83,6 +83,8 @@ public:
     // --- what the devices saw -----------------------------------------------------------
     // Every output report a device took, whole, in order.
     QList<QByteArray> outputReports(const QString& id) const;
+    // Those of them that carry command `code` (the byte after the report id, slot and length).
+    QList<QByteArray> commands(const QString& id, quint8 code) const;
     // Request ids of the acknowledgements (command 144) a device took, in order.
     QList<quint8> acknowledgements(const QString& id) const;
     void clearLogs();

@@ -48,12 +48,7 @@ protected:
         emit Group()->cProfiles->activated(index);
         Pump(50);
     }
-    QList<QByteArray> Commands(uint8_t code) const {
-        QList<QByteArray> out;
-        for (const QByteArray& r : bus->outputReports(wheel.command))
-            if (r.size() > 8 && uint8_t(r[3]) == code) out << r;
-        return out;
-    }
+    QList<QByteArray> Commands(uint8_t code) const { return bus->commands(wheel.command, code); }
     QString Setting(const QString& section, const QString& key) {
         TOskelConfig config;
         config.SetPath(SettingsPath());

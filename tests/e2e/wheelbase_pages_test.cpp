@@ -50,12 +50,7 @@ protected:
             if (r.size() > 8 && uint8_t(r[3]) == protocol::CmdWrite && uint8_t(r[4]) == dataType) out << r;
         return out;
     }
-    int Commands(uint8_t code) const {
-        int n = 0;
-        for (const QByteArray& r : bus->outputReports(wheel.command))
-            if (r.size() > 3 && uint8_t(r[3]) == code) ++n;
-        return n;
-    }
+    int Commands(uint8_t code) const { return static_cast<int>(bus->commands(wheel.command, code).size()); }
     template <typename Record>
     static QByteArray Payload(const Record& record) {
         const auto bytes = record.encode();
