@@ -10,7 +10,7 @@ namespace dravo {
 void TMainForm::AppCtlTimer() {
     if (Sleeping) return;
     ProfileGroup()->UpdateButtons(wheelBase_->SaveDelayElapsed());
-    TabShifter->Housekeeping(activeTheme_ == 1, shifters_->ShifterVersion());
+    if (TabShifter) TabShifter->Housekeeping(activeTheme_ == 1, shifters_->ShifterVersion());
     // Firmware version of the device of the active page.
     const QString firmware = IsWheelBasePage(activeTag_)      ? wheelBase_->FirmwareVersion()
                              : activeTag_ == PageTag::Shifter ? shifters_->FirmwareVersion()

@@ -14,7 +14,7 @@ TMonitorPage* TMainForm::MonitorPage() {
     if (!TabMonitor) {
         TabMonitor = new TMonitorPage(pages_);
         TabMonitor->hide();
-        TabMonitor->SetTheme(themeIndex_);
+        TabMonitor->SetTheme(activeTheme_);
         ConnectMonitor();
     }
     return TabMonitor;

@@ -20,21 +20,15 @@ void TMainForm::ConnectWheelBase() {
     });
     connect(link, &WheelBaseLink::WheelBaseConfigReceived, TabBase, &TBasePage::ShowWheelBaseConfig);
     connect(link, &WheelBaseLink::UserEffectConfigReceived, TabBase, &TBasePage::ShowUserEffectConfig);
-    connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ShowMotorConfig);
-    connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ShowJoystickConfig);
     connect(link, &WheelBaseLink::JoystickReportReceived, this, [this](const TJoystickReport& report) {
         if (activeTag_ == PageTag::Base) TabBase->ShowWheelPosition(report.X);
     });
-    connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
 
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
     });
     connect(TabBase, &TBasePage::WheelAngleHover, this,
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
-    connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
-    connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
-    connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::btnHardwareApplyClick);
     connect(TabBase, &TBasePage::CenterizeClicked, link, &WheelBaseLink::SendCenterize);
     connect(TabBase, &TBasePage::CalibrateClicked, this, &TMainForm::btnCalibrateClick);
     // A later connection reads the hardware settings by itself; the first one reads them when
@@ -44,6 +38,20 @@ void TMainForm::ConnectWheelBase() {
     });
     // Nothing was read from the wheel base yet: the pages' values are not live.
     ShowWheelBaseConnection(false);
+}
+
+void TMainForm::ConnectHardwarePage() {
+    // Made when first shown: it reads the hardware settings each time it shows, so no record
+    // that came before is missed; the state it shows is taken from the link as it is now.
+    WheelBaseLink* link = wheelBase_.get();
+    connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ShowMotorConfig);
+    connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ShowJoystickConfig);
+    connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
+    connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
+    connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
+    connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::btnHardwareApplyClick);
+    TabHardware->SetSaveRunning(link->HardwareSaveRunning());
+    TabHardware->SetStale(!link->Connected());
 }
 
 TDebugPage* TMainForm::DebugPage() {
@@ -75,7 +83,7 @@ void TMainForm::ShowWheelBaseConnection(bool connected) {
                                                                       : QStringLiteral("Disconnected"));
     // What the pages show came from the device: while it is gone it is not live.
     TabBase->SetStale(!connected);
-    TabHardware->SetStale(!connected);
+    if (TabHardware) TabHardware->SetStale(!connected);
     if (TabDebug) TabDebug->SetStale(!connected);
 }
 

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,8 +59,9 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     config_->SetPath(settingsFile);
     // The skin before any widget exists: each widget is styled once, when it is made, instead of
     // every widget again when the skin changes at the first showing.
+    // Any stored value but 1 (light) is the dark skin.
     const int theme = config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0);
-    if (theme == 0 || theme == 1) SelectSkin(theme == 0 ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    SelectSkin(theme == 1 ? QStringLiteral("Light") : QStringLiteral("Dark"));
     logger_ = std::make_unique<AppLogger>();
 
     hidCtl_ = std::make_unique<HidController>(std::move(backend));
@@ -155,11 +157,14 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    FormShow();
+    ApplyTheme(config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0), false);
+    // The rest once the window is on the screen: the log window, the start-up lines, the update
+    // check and the first device scan do not delay it.
+    QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
 }
 
 void TMainForm::FormShow() {
-    ApplyTheme(config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0), false);
+    if (Closing) return;
     if (options_.showLogWindow) ShowLogWindow();
     SetSysLog(kLogInfo,
               QStringLiteral("Starting up Dravo UI\r\nVersion:") + GetFileVersion() +
@@ -178,17 +183,51 @@ void TMainForm::CreatePages() {
     pages_->setObjectName(QStringLiteral("PageControl"));
     pages_->setAccessibleName(QStringLiteral("Pages"));
     TabBase = new TBasePage(pages_);
-    TabHardware = new THardwarePage(pages_);
-    TabShifter = new TShifterPage(pages_);
+    // The Hardware and Shifter pages are made when first shown: until then an empty widget
+    // holds each one's tab.
+    hardwareTab_ = new QWidget(pages_);
+    shifterTab_ = new QWidget(pages_);
     TabPedal = new QWidget(pages_);
     TabPedal->setObjectName(QStringLiteral("TabPedal"));
     pages_->addTab(TabBase, QStringLiteral("Base"));
-    pages_->addTab(TabHardware, QStringLiteral("Hardware"));
-    pages_->addTab(TabShifter, QStringLiteral("Shifter"));
+    pages_->addTab(hardwareTab_, QStringLiteral("Hardware"));
+    pages_->addTab(shifterTab_, QStringLiteral("Shifter"));
     // The Pedal page has no function and never shows; Debug shows when the menu asks for it. A
     // hidden page has no tab at all, so assistive technology does not announce it.
     TabPedal->hide();
     connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
+}
+
+void TMainForm::PutInTab(QWidget*& placeholder, QWidget* page, const QString& title) {
+    const int index = pages_->indexOf(placeholder);
+    const bool current = pages_->currentIndex() == index;
+    {
+        // The page takes the placeholder's tab where it stands; the active page does not change.
+        const QSignalBlocker block(pages_);
+        pages_->insertTab(index, page, title);
+        if (current) pages_->setCurrentIndex(index);
+        pages_->removeTab(index + 1);
+    }
+    placeholder->deleteLater();
+    placeholder = nullptr;
+}
+
+THardwarePage* TMainForm::HardwarePage() {
+    if (!TabHardware) {
+        TabHardware = new THardwarePage(pages_);
+        ConnectHardwarePage();
+        PutInTab(hardwareTab_, TabHardware, QStringLiteral("Hardware"));
+    }
+    return TabHardware;
+}
+
+TShifterPage* TMainForm::ShifterPage() {
+    if (!TabShifter) {
+        TabShifter = new TShifterPage(pages_);
+        ConnectShifterPage();
+        PutInTab(shifterTab_, TabShifter, QStringLiteral("Shifter"));
+    }
+    return TabShifter;
 }
 
 void TMainForm::CreateMenu() {
@@ -243,11 +282,10 @@ void TMainForm::ConnectLogOf(DeviceLink& link) {
 }
 
 void TMainForm::ApplyTheme(int active, bool store) {
-    TabBase->SetTheme(active);  // the wheel picture follows any value, drawing only for 0 and 1
-    themeIndex_ = active;
-    if (TabMonitor) TabMonitor->SetTheme(active);
-    if (active != 0 && active != 1) return;  // any other value leaves the design-time skin
+    if (active != 1) active = 0;  // a stored value that names no skin is the dark one
+    TabBase->SetTheme(active);
     activeTheme_ = active;
+    if (TabMonitor) TabMonitor->SetTheme(active);
     const QString skin = active == 0 ? QStringLiteral("Dark") : QStringLiteral("Light");
     if (CurrentSkin() != skin) SelectSkin(skin);
     menu_->ShowTheme(active);
@@ -310,9 +348,15 @@ void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringL
 
 void TMainForm::PageChanged(int index) {
     QWidget* page = pages_->widget(index);
+    if (page && page == hardwareTab_)
+        page = HardwarePage();
+    else if (page && page == shifterTab_)
+        page = ShifterPage();
     if (page == TabBase) activeTag_ = PageTag::Base;
-    else if (page == TabHardware) activeTag_ = PageTag::Hardware;
-    else if (page == TabShifter) activeTag_ = PageTag::Shifter;
+    else if (page && page == TabHardware)
+        activeTag_ = PageTag::Hardware;
+    else if (page && page == TabShifter)
+        activeTag_ = PageTag::Shifter;
     else if (TabDebug && page == TabDebug) activeTag_ = PageTag::Debug;
     else if (TabMonitor && page == TabMonitor)
         activeTag_ = PageTag::Monitor;
@@ -323,8 +367,10 @@ void TMainForm::PageChanged(int index) {
     if (activeTag_ == PageTag::Shifter && !Closing) ShifterPos.start();
     else ShifterPos.stop();
     if (page == TabBase) TabBaseShow();
-    else if (page == TabHardware) TabHardwareShow();
-    else if (page == TabShifter) shifterCtl_->PageShown();
+    else if (page && page == TabHardware)
+        TabHardwareShow();
+    else if (page && page == TabShifter)
+        shifterCtl_->PageShown();
 }
 
 void TMainForm::Guard(const std::function<void()>& action) {

@@ -156,8 +156,9 @@ public:
     TFormLog* LogWindow() const { return logWindow_; }
     QTabWidget* PageControl() const { return pages_; }
     TBasePage* BasePage() const { return TabBase; }
-    THardwarePage* HardwarePage() const { return TabHardware; }
-    TShifterPage* ShifterPage() const { return TabShifter; }
+    // The Hardware and Shifter pages are made when first shown (or asked for).
+    THardwarePage* HardwarePage();
+    TShifterPage* ShifterPage();
     TDebugPage* DebugPage();
     TMonitorPage* MonitorPage();
     QWidget* PedalPage() const { return TabPedal; }
@@ -198,8 +199,11 @@ private:
     void CreateUpdater();
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
+    void ConnectHardwarePage();
+    void ConnectShifterPage();
+    // Puts a page made when first shown in place of the empty tab that held its place.
+    void PutInTab(QWidget*& placeholder, QWidget* page, const QString& title);
     void ConnectMonitor();
-    int themeIndex_ = 0;  // the theme as stored, for pages made later
     // Adds `page` as a tab titled `title` (made current when `makeCurrent`) or takes its tab
     // away, and checks the menu item to match.
     void TogglePageTab(QWidget* page, const QString& title, QAction* item, bool makeCurrent);
@@ -244,6 +248,8 @@ private:
     TBasePage* TabBase = nullptr;
     THardwarePage* TabHardware = nullptr;
     TShifterPage* TabShifter = nullptr;
+    QWidget* hardwareTab_ = nullptr;  // holds the Hardware page's tab until the page is made
+    QWidget* shifterTab_ = nullptr;   // holds the Shifter page's tab until the page is made
     QWidget* TabPedal = nullptr;
     TDebugPage* TabDebug = nullptr;
     TMonitorPage* TabMonitor = nullptr;

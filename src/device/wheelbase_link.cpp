@@ -96,6 +96,7 @@ void WheelBaseLink::Unplug(const HidDeviceRef& dev) {
 
 void WheelBaseLink::Disconnected() {
     found_ = false;
+    reportedFfbFreq_ = 0;
     // Nothing the device was asked can be answered any more, and a load it was running is over.
     requestQ_.Clear();
     EndProfileLoad();
@@ -380,7 +381,10 @@ void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const ui
             }
             break;
         case DtJoystickConfig: Deliver(payload, &WheelBaseLink::JoystickConfigReceived, nullptr); break;
-        case DtMotorConfig: Deliver(payload, &WheelBaseLink::MotorConfigReceived, "[motorReport]"); break;
+        case DtMotorConfig:
+            if (const auto motor = TMotorConfig::decode(payload)) reportedFfbFreq_ = motor->ffbFreq;
+            Deliver(payload, &WheelBaseLink::MotorConfigReceived, "[motorReport]");
+            break;
         case DtWheelBaseConfig: Deliver(payload, &WheelBaseLink::WheelBaseConfigReceived, "[wheelbaseReport]"); break;
         case DtUserEffectConfig: Deliver(payload, &WheelBaseLink::UserEffectConfigReceived, "[userEffectReport]"); break;
         case DtGeneralConfig: Deliver(payload, &WheelBaseLink::GeneralConfigReceived, nullptr); break;

@@ -50,6 +50,9 @@ public:
     const QString& FirmwareVersion() const { return firmware_; }
     bool SaveDelayElapsed() const { return saveDelayElapsed_; }
     bool HardwareSaveRunning() const { return hardwareSaveRunning_; }
+    // The force-feedback loop frequency (Hz) in the last motor settings this wheel base sent;
+    // 0 until it has sent them, and again once it is gone.
+    int ReportedFfbFrequency() const { return reportedFfbFreq_; }
     // True while a restart waits for the save delay after a save answer.
     bool RestartPending() const { return restartPending_; }
     // From the moment the device took the restart that ends a hardware save until it is back
@@ -177,6 +180,7 @@ private:
     bool saveDelayElapsed_ = false;
     bool saveStartedSinceStart_ = false;
     bool hardwareSaveRunning_ = false;
+    int reportedFfbFreq_ = 0;
     bool restartPending_ = false;
     QTimer timerSaveDelay_;
     QTimer timerSaveTimeout_;

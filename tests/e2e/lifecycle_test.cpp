@@ -172,13 +172,16 @@ TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Dravo Configuration v2.1.0.2|Not implemented")});
 }
 
-TEST_F(LifecycleTest, AnUnknownThemeLeavesTheSkinAndTheMenuAlone) {
-    SelectSkin(QStringLiteral("Dark"));
-    WriteSettings("[Themes]\nActive=2\n");
-    Make();
-    EXPECT_EQ(CurrentSkin(), QStringLiteral("Dark"));
-    EXPECT_FALSE(form->Menu()->mMenuDarkTheme->isChecked());
-    EXPECT_FALSE(form->Menu()->mMenuLightTheme->isChecked());
+TEST_F(LifecycleTest, AStoredThemeThatNamesNoSkinGivesTheDarkOne) {
+    for (const char* stored : {"2", "-1", "light"}) {
+        SelectSkin(QStringLiteral("Light"));  // what an earlier window left
+        WriteSettings(QByteArray("[Themes]\nActive=") + stored + "\n");
+        Make();
+        EXPECT_EQ(CurrentSkin(), QStringLiteral("Dark")) << stored;
+        EXPECT_TRUE(form->Menu()->mMenuDarkTheme->isChecked()) << stored;
+        EXPECT_FALSE(form->Menu()->mMenuLightTheme->isChecked()) << stored;
+        form.reset();
+    }
 }
 
 TEST_F(LifecycleTest, ChoosingAThemeStoresIt) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -186,6 +187,34 @@ TEST_F(SimulatorTest, AStalledDeviceNeverHoldsTheWindowAndTheLogStaysTruthful) {
               log.indexOf(QStringLiteral("[LoadMotor]Data successfully sent")));
     // The answers still arrive and are taken: both requests were pending once the device had them.
     ASSERT_TRUE(PumpUntil([this] { return form->WheelBase().RequestQ().Value(protocol::RqMotor) == QLatin1String("0"); }));
+}
+
+// The Hardware and Shifter pages are made when their tab is first clicked: each takes its tab's
+// place, shows at once and reads its device as a page shown from the start would.
+TEST_F(SimulatorTest, APageMadeWhenItsTabIsFirstClickedTakesItsPlace) {
+    Start();
+    ASSERT_TRUE(Connected());
+    QTabWidget* tabs = form->PageControl();
+    const int count = tabs->count();
+    TMotorConfig motor = Model()->motorConfig();
+    motor.ffbFreq = 4000;
+    Model()->setMotorConfig(motor);
+
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentWidget(), form->HardwarePage());
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Hardware"));
+    EXPECT_EQ(tabs->count(), count);
+    ASSERT_TRUE(PumpUntil([this] { return form->HardwarePage()->FfbFreq() == 4000; }));
+    EXPECT_TRUE(form->HardwarePage()->lblStale->isHidden());
+
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->currentWidget(), form->ShifterPage());
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Shifter"));
+    EXPECT_EQ(tabs->count(), count);
+    EXPECT_EQ(form->ShifterPage()->ShifterSelector->count(), form->Shifters().SelectorModel()->rowCount());
+    EXPECT_TRUE(form->Shifters().ReportsWanted());
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentWidget(), form->BasePage());
 }
 
 TEST_F(SimulatorTest, TheFirmwarePanelFollowsTheActivePage) {

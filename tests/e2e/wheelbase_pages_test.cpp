@@ -184,6 +184,43 @@ TEST_F(WheelBasePagesTest, TheFilterLimitFollowsTheFfbFrequencyWhileTheBasePageS
     EXPECT_EQ(Base()->sDamperFilter->value(), 500);
 }
 
+// Only a frequency this wheel base reported limits the filters: before it is known a filter
+// above half the list's default (2.5 kHz) is kept and goes back as it came.
+TEST_F(WheelBasePagesTest, TheFilterLimitComesOnlyFromAFrequencyThisWheelBaseReported) {
+    Start();
+    const int slot = form->WheelBase().Slot();
+    TWheelBaseConfig config = Model()->wheelBaseConfig(slot);
+    config.damperFilter = 1800;
+    Model()->setWheelBaseConfig(slot, config);
+    TMotorConfig motor = Model()->motorConfig();
+    motor.ffbFreq = 4000;
+    Model()->setMotorConfig(motor);
+    form->TabBaseShow();  // reads the profile again
+    ASSERT_TRUE(PumpUntil([&] { return Base()->sDamperFilter->value() == 1800; }));
+    EXPECT_EQ(form->WheelBase().ReportedFfbFrequency(), 0);
+    form->DevMonTimer();
+    EXPECT_EQ(Base()->sDamperFilter->value(), 1800);
+    Base()->btnApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return Writes(DtWheelBaseConfig).size() == 1; }));
+    EXPECT_EQ(Model()->wheelBaseConfig(slot).damperFilter, 1800);
+
+    // Once the wheel base has said 4 kHz, the limit is 2 kHz: 1800 stays.
+    ShowPage(Hardware());
+    ASSERT_TRUE(PumpUntil([&] { return form->WheelBase().ReportedFfbFrequency() == 4000; }));
+    ShowPage(Base());
+    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect); }));
+    form->DevMonTimer();
+    EXPECT_EQ(Base()->sDamperFilter->maximum(), 2000);
+    EXPECT_EQ(Base()->sDamperFilter->value(), 1800);
+
+    // Gone, the frequency is no longer known; the limit is lifted.
+    bus->unplug(wheel.command);
+    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().Connected(); }));
+    EXPECT_EQ(form->WheelBase().ReportedFfbFrequency(), 0);
+    form->DevMonTimer();
+    EXPECT_EQ(Base()->sDamperFilter->maximum(), TBasePage::kDefaultFilterLimit);
+}
+
 TEST_F(WheelBasePagesTest, TelemetryAndTheWheelMoveLive) {
     WriteSettings("[General]\nAnimatedWheel=1\n");
     Start(400);

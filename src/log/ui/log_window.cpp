@@ -24,9 +24,6 @@ TFormLog::TFormLog(QWidget* owner)
     GroupLog = new QGroupBox(QStringLiteral("Log"), this);
     GroupLog->setObjectName(QStringLiteral("GroupLog"));
     GroupLog->setAlignment(Qt::AlignHCenter);
-    // A style sheet places a group box title by its own rules, not by the alignment: keep the
-    // caption centred under any skin.
-    GroupLog->setStyleSheet(QStringLiteral("QGroupBox::title{subcontrol-position:top center;left:0px;right:0px;}"));
 
     Syslog = new QTextEdit(GroupLog);
     Syslog->setObjectName(QStringLiteral("Syslog"));

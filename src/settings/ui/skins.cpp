@@ -1,8 +1,9 @@
 #include "settings/ui/skins.h"
 
+#include "settings/ui/skin_style.h"
+
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
@@ -64,28 +65,15 @@ QPalette LightPalette() {
     return p;
 }
 
-QString StyleSheet(bool dark) {
-    const QString accent = dark ? QStringLiteral("#e8a020") : QStringLiteral("#a05a1e");
-    const QString frame = dark ? QStringLiteral("#44484f") : QStringLiteral("#bfb4a6");
-    return QStringLiteral(
-               "QGroupBox{border:1px solid %2;border-radius:4px;margin-top:10px;padding-top:6px;}"
-               "QGroupBox::title{subcontrol-origin:margin;left:8px;padding:0 4px;}"
-               "QTabWidget::pane{border:1px solid %2;top:-1px;}"
-               "QTabBar::tab{padding:6px 18px;border:1px solid %2;border-bottom:none;margin-right:2px;}"
-               "QTabBar::tab:selected{border-top:2px solid %1;}"
-               "QPushButton{padding:4px 14px;border:1px solid %2;border-radius:3px;}"
-               "QPushButton:hover{border-color:%1;}"
-               "QToolButton#MenuTab{border:1px solid %2;border-bottom:none;padding:4px 10px;}")
-        .arg(accent, frame);
-}
 }  // namespace
 
 bool SelectSkin(const QString& name) {
     const bool dark = name == QLatin1String("Dark");
     if (!dark && name != QLatin1String("Light")) return false;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The style before the palette: setting a style resets the palette to the style's own.
+    QApplication::setStyle(dark ? new SkinStyle(QColor(0xe8, 0xa0, 0x20), QColor(0x44, 0x48, 0x4f))
+                                : new SkinStyle(QColor(0xa0, 0x5a, 0x1e), QColor(0xbf, 0xb4, 0xa6)));
     QApplication::setPalette(dark ? DarkPalette() : LightPalette());
-    qApp->setStyleSheet(StyleSheet(dark));
     g_current = name;
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The two skins of the program, "Dark" and "Light": a complete palette and style sheet each.
+// The two skins of the program, "Dark" and "Light": a complete palette and a style each (settings/ui/skin_style.h).
 #include <QColor>
 #include <QString>
 

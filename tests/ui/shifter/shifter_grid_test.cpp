@@ -23,17 +23,8 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButto
     QApplication::sendEvent(target, &event);
 }
 
-// A skin chosen by an earlier test sets an application style sheet, under which palettes do not
-// pass from parent to child; the grid is looked at without one.
-struct NoStyleSheet {
-    NoStyleSheet() : saved(qApp->styleSheet()) { qApp->setStyleSheet(QString()); }
-    ~NoStyleSheet() { qApp->setStyleSheet(saved); }
-    QString saved;
-};
-
 class ShifterGridTest : public ::testing::Test {
 protected:
-    NoStyleSheet noStyleSheet;  // before the grid
     QWidget* Line(const char* name) { return grid.findChild<QWidget*>(QLatin1String(name)); }
     QLabel* Child(const char* name) { return grid.findChild<QLabel*>(QLatin1String(name)); }
 
