@@ -5,8 +5,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -223,20 +221,19 @@ QGroupBox* TBasePage::MakeFilterGroup() {
                                     QStringLiteral("Inertia filter"));
     sFrictionFilter = AddTrackBarRow(rows, "sFrictionFilter", QStringLiteral("Friction"), 0, limit, 200,
                                      QStringLiteral("Friction filter"));
-    const auto addEdit = [&](const char* name, const QString& caption, const QString& text) {
-        auto* e = new QLineEdit(text, GroupFilter);
-        e->setObjectName(QLatin1String(name));
+    // Floats on the wire; the edits keep them readable. A value the device sent beyond them is
+    // shown and sent back as it came.
+    constexpr double kDecimalLimit = 1000000.0;
+    const auto addEdit = [&](const char* name, const QString& caption, float value) {
+        auto* e = new ui::TDecimalEdit(GroupFilter, name, caption, 4, 1, -kDecimalLimit, kDecimalLimit, value);
         const int row = rows->rowCount();
         rows->addWidget(ui::MakeBuddyLabel(GroupFilter, caption, e), row, 0);
         rows->addWidget(e, row, 1);
-        e->installEventFilter(this);
         return e;
     };
-    edtQFactor = addEdit("edtQFactor", QStringLiteral("Q Factor"), QStringLiteral("0.7071"));
-    edtPeakGain = addEdit("edtPeakGain", QStringLiteral("Peak Gain"), QStringLiteral("0"));
-    // The start texts in the locale's own form.
-    TWheelBaseConfig defaults;
-    edtQFactor->setText(QLocale().toString(static_cast<double>(defaults.qFactor), 'f', 4));
+    const TWheelBaseConfig defaults;
+    edtQFactor = addEdit("edtQFactor", QStringLiteral("Q Factor"), defaults.qFactor);
+    edtPeakGain = addEdit("edtPeakGain", QStringLiteral("Peak Gain"), defaults.peakGain);
     return GroupFilter;
 }
 
