@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/functions.h"
 #include "common/ui/controls.h"
@@ -20,6 +21,33 @@ namespace dravo {
 namespace {
 
 using ui::MakeGroup;
+
+// The steering range typed as a number: a number above the range is its top as soon as it is
+// typed (not the first digits that fit); one below waits for more digits and becomes the bottom
+// of the range when confirmed.
+class TAngleEdit : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& input, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        return state == QValidator::Invalid && AboveRange(input) ? QValidator::Acceptable : state;
+    }
+    int valueFromText(const QString& text) const override {
+        return AboveRange(text) ? maximum() : QSpinBox::valueFromText(text);
+    }
+
+private:
+    // Digits only, and a number above the maximum (however long).
+    bool AboveRange(const QString& text) const {
+        const QString digits = text.trimmed();
+        const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), digit)) return false;
+        bool ok = false;
+        const qlonglong number = digits.toLongLong(&ok);
+        return !ok || number > maximum();  // not ok: more digits than any number holds
+    }
+};
 
 QGridLayout* MakeRows(QWidget* parent) {
     auto* rows = new QGridLayout(parent);
@@ -119,7 +147,7 @@ QGroupBox* TBasePage::MakeSteeringGroup() {
     btnIncWheel = ui::MakeButton(GroupSteering, "btnIncWheel", QStringLiteral("+"),
                                  QStringLiteral("Increase steering range"));
     for (QPushButton* b : {btnDecWheel, btnIncWheel}) b->setFixedWidth(b->fontMetrics().height() * 3);
-    AngleInput = new QSpinBox(GroupSteering);
+    AngleInput = new TAngleEdit(GroupSteering);
     AngleInput->setObjectName(QStringLiteral("AngleInput"));
     AngleInput->setAccessibleName(QStringLiteral("Steering range in degrees"));
     AngleInput->setRange(kMinAngle, kMaxAngle);
