@@ -54,13 +54,16 @@ TEST_F(BaseApplyTest, ThePagesApplyButtonSendsBothRecordsFromTheControls) {
 
 TEST_F(BaseApplyTest, AQFactorThatIsNotANumberSendsNeitherRecordAndSaysWhy) {
     TBasePage* page = form->BasePage();
-    page->edtQFactor->setText(QStringLiteral("abc"));
+    // A sign alone, still in the edit when Apply comes (leaving the edit would restore the number).
+    page->edtQFactor->setFocus();
+    page->edtQFactor->selectAll();
+    QTest::keyClicks(page->edtQFactor, QStringLiteral("-"));
     const int before = form->Profiles().ApplyCount();
-    QTest::mouseClick(page->btnApply, Qt::LeftButton);
+    page->btnApply->click();
     Pump();
     EXPECT_EQ(form->Profiles().ApplyCount(), before + 1);
     EXPECT_TRUE(RecordWrites().empty());
-    EXPECT_TRUE(AppLog().contains(QStringLiteral("Q Factor: 'abc' is not a valid number")));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Q Factor: '-' is not a valid number")));
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ TEST_F(PreferencesTest, ShowingReadsTheDevicesGeneralConfigurationIntoTheControl
 
 TEST_F(PreferencesTest, OkWritesTheGeneralConfigurationThenStoresTheDeviceGlobalSlot) {
     Start();
+    Model()->setGeneralConfig({1.125f, true, false});
     OpenFromMenu();
     ASSERT_TRUE(PumpUntil([this] { return Prefs()->chkEnableEncoderPosFix->isChecked(); }));
     bus->clearLogs();
@@ -83,7 +84,8 @@ TEST_F(PreferencesTest, OkWritesTheGeneralConfigurationThenStoresTheDeviceGlobal
     EXPECT_EQ(std::vector<int>(write.begin(), write.begin() + 8), (std::vector<int>{20, 15, 6, 1, 6, 0, 5, 6}));
     float multiplier = 0;
     std::memcpy(&multiplier, sent[0].constData() + 8, 4);  // little-endian on the test machine
-    EXPECT_FLOAT_EQ(multiplier, 2.5f);
+    // As the device sent it.
+    EXPECT_EQ(multiplier, 1.125f);
     EXPECT_EQ(write[12], 1);
     EXPECT_EQ(write[13], 1);  // debug mode now on
     // Then the save of the device-global configuration: slot 11, request id 253.
@@ -112,13 +114,18 @@ TEST_F(PreferencesTest, CancelAndEscapeCloseWithoutSending) {
     }
 }
 
-TEST_F(PreferencesTest, WithoutAWheelBaseOkReportsTheFailedWriteAndCloses) {
+// Nothing has answered, so nothing the dialog shows came from a device: OK stays off.
+TEST_F(PreferencesTest, WithoutAWheelBaseOkStaysOffAndNothingIsWritten) {
     Start(false);
     OpenFromMenu();
+    Pump(50);
+    EXPECT_FALSE(Prefs()->btnOK->isEnabled());
     QTest::mouseClick(Prefs()->btnOK, Qt::LeftButton);
+    EXPECT_TRUE(Prefs()->isVisible());
+    QTest::mouseClick(Prefs()->btnCancel, Qt::LeftButton);
     EXPECT_FALSE(Prefs()->isVisible());
     Pump(50);
-    EXPECT_TRUE(AppLog().contains(QStringLiteral("Failed to send data to device")));
+    EXPECT_FALSE(AppLog().contains(QStringLiteral("[GeneralConfig]")));
 }
 
 TEST_F(PreferencesTest, TheUpdateBoxIsStoredAtOnceAndSurvivesCancel) {

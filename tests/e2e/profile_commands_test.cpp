@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include "app/app_menu.h"
 #include "device/protocol.h"
@@ -114,12 +115,14 @@ TEST_F(ProfileCommandsTest, SaveWithAQFactorThatIsNotANumberSavesNothingAnywhere
     WriteSettings("[UserProfiles]\nTotal=1\n");
     Start();
     Group()->SetSelectedIndex(4);
-    form->BasePage()->edtQFactor->setText(QStringLiteral("abc"));
+    form->BasePage()->edtQFactor->setFocus();
+    form->BasePage()->edtQFactor->selectAll();
+    QTest::keyClicks(form->BasePage()->edtQFactor, QStringLiteral("-"));
     Group()->btnSaveProfile->click();
     Pump(50);
     EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 0)));
-    EXPECT_TRUE(AppLog().contains(QStringLiteral("Q Factor: 'abc' is not a valid number")));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Q Factor: '-' is not a valid number")));
     EXPECT_TRUE(Group()->btnSaveProfile->isEnabled());
 }
 

@@ -72,7 +72,7 @@ TEST_F(WheelBasePagesTest, ApplySendsWhatTheBasePageShowsAndALaterReadShowsIt) {
     Base()->sSawtoothUpGain->setValue(40);
     Base()->sDamperFilter->setValue(300);
     Base()->AngleInput->setValue(905);
-    Base()->edtQFactor->setText(QLocale().toString(1.25, 'f', 4));
+    Base()->edtQFactor->setValue(1.25);
     Base()->GroupUserFriction->setChecked(false);
     Base()->userDamperForce->setValue(4321);
     Base()->btnApply->click();

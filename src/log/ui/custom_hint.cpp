@@ -249,7 +249,8 @@ void TOskelCustomHint::PaintHint(TOskelCustomHintWindow* window, QPainter& paint
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(all.adjusted(0, 0, -1, -1));
-    DrawCentred(painter, window->TitleFont(), window->TitleArea(), window->Title());
+    // The title's block is measured in bold (SetHintSize) but drawn in the window's own font.
+    DrawCentred(painter, window->font(), window->TitleArea(), window->Title());
     DrawCentred(painter, window->font(), window->DescriptionArea(), window->Description());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A lightweight hint: a borderless, top-most window that mouse clicks pass through, showing a
-// bold title and an optional description. It appears after a delay, fades in, stays while the
+// title and an optional description. It appears after a delay, fades in, stays while the
 // hint is wanted or until a time limit, and fades out.
 //
 //   TOskelBalloonHint hint;                    // the main window's value balloon
@@ -68,7 +68,8 @@ public:
     QRect TitleArea() const;
     QRect DescriptionArea() const;
 
-    // Bold hint font for the title, the hint font for the description.
+    // The bold hint font the title's block is measured in (it is drawn in the hint font, as the
+    // description is).
     QFont TitleFont() const;
 
 protected:
@@ -148,7 +149,7 @@ public:
     // block, each 4 pixels taller and 8 pixels wider, stacked.
     virtual void SetHintSize(TOskelCustomHintWindow* window);
     // Draws `window`: a light background with a 1-pixel black frame and each text centred in
-    // its area.
+    // its area, both in the window's font.
     virtual void PaintHint(TOskelCustomHintWindow* window, QPainter& painter);
     // Draws over PaintHint's result; draws nothing here.
     virtual void NCPaintHint(TOskelCustomHintWindow* window, QPainter& painter);

@@ -1,6 +1,5 @@
 #include "settings/ui/settings_form.h"
 
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,8 +29,8 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     options->setAccessibleName(options->title());
     auto* optionsLayout = new QVBoxLayout(options);
     auto* multiplierRow = new QHBoxLayout;
-    forceMultiplier = ui::MakeDoubleSpinBox(options, "forceMultiplier", QStringLiteral("Force Multiplier"), 2, 1.0, 1.0,
-                                            100.0, 1.0);
+    forceMultiplier =
+        new ui::TDecimalEdit(options, "forceMultiplier", QStringLiteral("Force Multiplier"), 2, 1.0, 1.0, 100.0, 1.0f);
     forceMultiplier->setEnabled(false);  // shown, not edited
     multiplierRow->addWidget(ui::MakeBuddyLabel(options, QStringLiteral("Force Multiplier"), forceMultiplier));
     multiplierRow->addWidget(forceMultiplier);
@@ -82,21 +81,24 @@ void TFormSettings::chkForUpdatesClick() {
 
 TGeneralConfig TFormSettings::GeneralConfig() const {
     TGeneralConfig c;
-    c.forceMultiplier = static_cast<float>(forceMultiplier->value());
+    c.forceMultiplier = forceMultiplier->Float();
     c.enableEncoderPosFix = chkEnableEncoderPosFix->isChecked();
     c.enableDebug = chkEnableDebug->isChecked();
     return c;
 }
 
 void TFormSettings::ShowGeneralConfig(const TGeneralConfig& config) {
-    forceMultiplier->setValue(config.forceMultiplier);
+    forceMultiplier->SetFloat(config.forceMultiplier);
     chkEnableEncoderPosFix->setChecked(config.enableEncoderPosFix);
     chkEnableDebug->setChecked(config.enableDebug);
+    btnOK->setEnabled(true);
 }
 
 void TFormSettings::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (parentWidget()) move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    // What the controls show now is not known to be the device's until it has answered.
+    btnOK->setEnabled(false);
     emit FormShow();
 }
 

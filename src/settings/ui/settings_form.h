@@ -1,14 +1,15 @@
 #pragma once
 // The preferences dialog: the wheel base's general configuration (force multiplier, encoder
 // position correction, debug mode) and the start-up update check. Made once and reused; every
-// showing asks the wheel base for its general configuration afresh.
+// showing asks the wheel base for its general configuration afresh, and OK stays off until the
+// answer is shown, so OK only ever writes the device's values with the user's changes.
 #include <QDialog>
 #include <functional>
 
+#include "common/ui/decimal_edit.h"
 #include "wheelbase/records.h"
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QPushButton;
 
@@ -24,12 +25,13 @@ public:
     // Sets the update box from the store. Called by the owner once its connections are made.
     void FormCreate();
 
-    // The record the three device controls show now.
+    // The record the three device controls show now; the force multiplier, which is only
+    // shown, exactly as the device sent it.
     TGeneralConfig GeneralConfig() const;
-    // Puts a general configuration read from the wheel base into the controls.
+    // Puts a general configuration read from the wheel base into the controls and enables OK.
     void ShowGeneralConfig(const TGeneralConfig& config);
 
-    QDoubleSpinBox* forceMultiplier = nullptr;
+    ui::TDecimalEdit* forceMultiplier = nullptr;
     QCheckBox* chkEnableEncoderPosFix = nullptr;
     QCheckBox* chkEnableDebug = nullptr;
     QCheckBox* chkForUpdates = nullptr;
@@ -37,7 +39,8 @@ public:
     QPushButton* btnCancel = nullptr;
 
 signals:
-    // Each showing: the owner asks the wheel base for its general configuration.
+    // Each showing (OK is off until ShowGeneralConfig): the owner asks the wheel base for its
+    // general configuration.
     void FormShow();
     // OK: the owner writes GeneralConfig() and has the device store its global configuration.
     void OkClicked();

@@ -5,11 +5,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/functions.h"
 #include "common/ui/controls.h"
@@ -22,6 +21,33 @@ namespace dravo {
 namespace {
 
 using ui::MakeGroup;
+
+// The steering range typed as a number: a number above the range is its top as soon as it is
+// typed (not the first digits that fit); one below waits for more digits and becomes the bottom
+// of the range when confirmed.
+class TAngleEdit : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& input, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        return state == QValidator::Invalid && AboveRange(input) ? QValidator::Acceptable : state;
+    }
+    int valueFromText(const QString& text) const override {
+        return AboveRange(text) ? maximum() : QSpinBox::valueFromText(text);
+    }
+
+private:
+    // Digits only, and a number above the maximum (however long).
+    bool AboveRange(const QString& text) const {
+        const QString digits = text.trimmed();
+        const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), digit)) return false;
+        bool ok = false;
+        const qlonglong number = digits.toLongLong(&ok);
+        return !ok || number > maximum();  // not ok: more digits than any number holds
+    }
+};
 
 QGridLayout* MakeRows(QWidget* parent) {
     auto* rows = new QGridLayout(parent);
@@ -121,7 +147,7 @@ QGroupBox* TBasePage::MakeSteeringGroup() {
     btnIncWheel = ui::MakeButton(GroupSteering, "btnIncWheel", QStringLiteral("+"),
                                  QStringLiteral("Increase steering range"));
     for (QPushButton* b : {btnDecWheel, btnIncWheel}) b->setFixedWidth(b->fontMetrics().height() * 3);
-    AngleInput = new QSpinBox(GroupSteering);
+    AngleInput = new TAngleEdit(GroupSteering);
     AngleInput->setObjectName(QStringLiteral("AngleInput"));
     AngleInput->setAccessibleName(QStringLiteral("Steering range in degrees"));
     AngleInput->setRange(kMinAngle, kMaxAngle);
@@ -223,20 +249,19 @@ QGroupBox* TBasePage::MakeFilterGroup() {
                                     QStringLiteral("Inertia filter"));
     sFrictionFilter = AddTrackBarRow(rows, "sFrictionFilter", QStringLiteral("Friction"), 0, limit, 200,
                                      QStringLiteral("Friction filter"));
-    const auto addEdit = [&](const char* name, const QString& caption, const QString& text) {
-        auto* e = new QLineEdit(text, GroupFilter);
-        e->setObjectName(QLatin1String(name));
+    // Floats on the wire; the edits keep them readable. A value the device sent beyond them is
+    // shown and sent back as it came.
+    constexpr double kDecimalLimit = 1000000.0;
+    const auto addEdit = [&](const char* name, const QString& caption, float value) {
+        auto* e = new ui::TDecimalEdit(GroupFilter, name, caption, 4, 1, -kDecimalLimit, kDecimalLimit, value);
         const int row = rows->rowCount();
         rows->addWidget(ui::MakeBuddyLabel(GroupFilter, caption, e), row, 0);
         rows->addWidget(e, row, 1);
-        e->installEventFilter(this);
         return e;
     };
-    edtQFactor = addEdit("edtQFactor", QStringLiteral("Q Factor"), QStringLiteral("0.7071"));
-    edtPeakGain = addEdit("edtPeakGain", QStringLiteral("Peak Gain"), QStringLiteral("0"));
-    // The start texts in the locale's own form.
-    TWheelBaseConfig defaults;
-    edtQFactor->setText(QLocale().toString(static_cast<double>(defaults.qFactor), 'f', 4));
+    const TWheelBaseConfig defaults;
+    edtQFactor = addEdit("edtQFactor", QStringLiteral("Q Factor"), defaults.qFactor);
+    edtPeakGain = addEdit("edtPeakGain", QStringLiteral("Peak Gain"), defaults.peakGain);
     return GroupFilter;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ui/decimal_edit.h"
 #include "log/ui/custom_hint.h"
 #include "wheelbase/records.h"
 
@@ -17,7 +18,6 @@ class QCheckBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -42,7 +42,8 @@ public:
     ~TBasePage() override;
 
     // Sets every control from its field: the steering range, stop and min force, the four
-    // filters, the Q factor and peak gain texts ("0.0000" with the locale's decimal separator),
+    // filters, the Q factor and peak gain (at least four places with the locale's decimal
+    // separator, more when the value carries them; they go back bit for bit until edited),
     // the overall gain, the telemetry box, the eleven game gains, max force, reverse force.
     // Gains are shown as value div 100; a value beyond a control's range is limited by it.
     void ShowWheelBaseConfig(const TWheelBaseConfig& config);
@@ -50,7 +51,8 @@ public:
     // damper, inertia, friction, spring; an unchecked group's two sliders are disabled.
     void ShowUserEffectConfig(const TUserEffectConfig& config);
     // A record with every field from its control (gains: position x 100 in 16 bits). nullopt
-    // when the Q factor or the peak gain text is not a number; `error` then says which.
+    // when the Q factor or the peak gain edit does not hold a number (the user left a sign or
+    // nothing in it, or the device sent no finite value); `error` then says which.
     std::optional<TWheelBaseConfig> BuildWheelBaseConfig(QString* error = nullptr) const;
     TUserEffectConfig BuildUserEffectConfig() const;
 
@@ -128,8 +130,8 @@ public:
     QSlider* sDamperFilter = nullptr;
     QSlider* sInertiaFilter = nullptr;
     QSlider* sFrictionFilter = nullptr;
-    QLineEdit* edtQFactor = nullptr;
-    QLineEdit* edtPeakGain = nullptr;
+    ui::TDecimalEdit* edtQFactor = nullptr;
+    ui::TDecimalEdit* edtPeakGain = nullptr;
 
     // User effects.
     QGroupBox* GroupUserEffects = nullptr;
@@ -177,8 +179,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Up and Down step the Q factor and peak gain edits by 1 while they hold a number.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Page construction, one group each.

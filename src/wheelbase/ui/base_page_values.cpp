@@ -1,9 +1,6 @@
 // The Base page's values: records into controls and back, and the value balloon of the sliders.
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QGroupBox>
-#include <QLineEdit>
-#include <QLocale>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -20,22 +17,6 @@ namespace dravo {
 
 namespace {
 
-using ui::NumberLocale;
-
-// "0.0000" with the locale's decimal separator.
-QString FormatDecimal(float value) { return NumberLocale().toString(static_cast<double>(value), 'f', 4); }
-
-// A finite number written with the locale's decimal separator or, failing that, with a point
-// (a point is never read as a group separator, so "0.7071" means the same everywhere).
-std::optional<float> ParseDecimal(const QString& text) {
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    float value = NumberLocale().toFloat(trimmed, &ok);
-    if (!ok) value = NumberLocale(QLocale::c()).toFloat(trimmed, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 // Gains: a percentage on the page, hundredths of a percent in the record, in 16 bits.
 uint16_t Hundredths(const QSlider* s) { return static_cast<uint16_t>(s->value() * 100); }
 int Percent(uint16_t value) { return value / 100; }
@@ -51,8 +32,8 @@ void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
     sDamperFilter->setValue(c.damperFilter);
     sInertiaFilter->setValue(c.inertiaFilter);
     sFrictionFilter->setValue(c.frictionFilter);
-    edtQFactor->setText(FormatDecimal(c.qFactor));
-    edtPeakGain->setText(FormatDecimal(c.peakGain));
+    edtQFactor->SetFloat(c.qFactor);
+    edtPeakGain->SetFloat(c.peakGain);
     sOverall->setValue(Percent(c.totalForceGain));
     chkEnableTelemetry->setChecked(c.enableTelemetryFfb);
     sConstantGain->setValue(Percent(c.constantGain));
@@ -71,10 +52,10 @@ void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
 }
 
 std::optional<TWheelBaseConfig> TBasePage::BuildWheelBaseConfig(QString* error) const {
-    const auto parse = [error](const QString& field, const QLineEdit* edit) {
-        std::optional<float> value = ParseDecimal(edit->text());
-        if (!value && error) *error = QStringLiteral("%1: '%2' is not a valid number").arg(field, edit->text());
-        return value;
+    const auto parse = [error](const QString& field, const ui::TDecimalEdit* edit) -> std::optional<float> {
+        if (edit->HoldsNumber() && std::isfinite(edit->Float())) return edit->Float();
+        if (error) *error = QStringLiteral("%1: '%2' is not a valid number").arg(field, edit->text());
+        return std::nullopt;
     };
     const std::optional<float> qFactor = parse(QStringLiteral("Q Factor"), edtQFactor);
     if (!qFactor) return std::nullopt;
@@ -150,20 +131,6 @@ TUserEffectConfig TBasePage::BuildUserEffectConfig() const {
     c.enableFriction = GroupUserFriction->isChecked();
     c.enableSpring = GroupUserSpring->isChecked();
     return c;
-}
-
-bool TBasePage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == edtQFactor || watched == edtPeakGain)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            auto* edit = static_cast<QLineEdit*>(watched);
-            // A text that is not a number stays as it is, for Apply to report.
-            if (const std::optional<float> value = ParseDecimal(edit->text()))
-                edit->setText(FormatDecimal(*value + (key == Qt::Key_Up ? 1.0f : -1.0f)));
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 namespace {

@@ -40,6 +40,34 @@ QStringList Numbers(const std::array<int, N>& values) {
     return list;
 }
 
+// A list's entries are its fixed ones, then at most one more: the value last received that none
+// of them stands for, which carries that value as its data.
+void ShowListValue(QComboBox* list, int index, int received, const QString& unit = QString()) {
+    const int fixed = list->count() - (list->itemData(list->count() - 1).isValid() ? 1 : 0);
+    if (index >= 0 && index < fixed) {
+        list->setCurrentIndex(index);
+        if (fixed < list->count()) list->removeItem(fixed);
+        return;
+    }
+    const QString text = QStringLiteral("%1%2 (device)").arg(received).arg(unit);
+    if (fixed == list->count()) {
+        list->addItem(text, received);
+    } else {
+        list->setItemText(fixed, text);
+        list->setItemData(fixed, received);
+    }
+    list->setCurrentIndex(fixed);
+}
+
+// The value the list's entry stands for: the device's own for its entry, else `map`(index).
+int ListValue(const QComboBox* list, int (*map)(int)) {
+    const QVariant received = list->currentData();
+    return received.isValid() ? received.toInt() : map(list->currentIndex());
+}
+
+int IndexItself(int index) { return index; }
+int ControllerOfIndex(int index) { return index + 1; }
+
 }  // namespace
 
 uint32_t TruncToCardinal(double value) {
@@ -129,12 +157,12 @@ void THardwarePage::BuildMotorGroups(QGridLayout* grid) {
     GroupPID = group("GroupPID", QStringLiteral("PID Controller"));
     auto* pid = new QFormLayout(GroupPID);
     PIDMode = ui::MakeCombo(GroupPID, "PIDMode", QStringLiteral("Mode"), Texts(kPidModeTexts));
-    edtKp = ui::MakeDoubleSpinBox(GroupPID, "edtKp", QStringLiteral("Kp"), 2, 1, -kGainLimit, kGainLimit, 30);
-    edtKi = ui::MakeDoubleSpinBox(GroupPID, "edtKi", QStringLiteral("Ki"), 2, 1, -kGainLimit, kGainLimit, 10);
+    edtKp = new ui::TDecimalEdit(GroupPID, "edtKp", QStringLiteral("Kp"), 2, 1, -kGainLimit, kGainLimit, 30);
+    edtKi = new ui::TDecimalEdit(GroupPID, "edtKi", QStringLiteral("Ki"), 2, 1, -kGainLimit, kGainLimit, 10);
     controllerDirection = ui::MakeCombo(GroupPID, "controllerDirection", QStringLiteral("Direction"),
                                         Texts(kControllerDirectionTexts));
     controllerDirection->setCurrentIndex(1);
-    edtKd = ui::MakeDoubleSpinBox(GroupPID, "edtKd", QStringLiteral("Kd"), 2, 0.1, -kGainLimit, kGainLimit, 1);
+    edtKd = new ui::TDecimalEdit(GroupPID, "edtKd", QStringLiteral("Kd"), 2, 0.1, -kGainLimit, kGainLimit, 1);
     edtSampleTime = ui::MakeDoubleSpinBox(GroupPID, "edtSampleTime", QStringLiteral("Sample Time (ms)"), 2, 1, 0,
                                           kCardinalMax, 1);
     addRow(pid, GroupPID, QStringLiteral("Mode"), PIDMode);
@@ -218,21 +246,23 @@ void THardwarePage::BuildJoystickGroup(QGridLayout* outer) {
 }
 
 void THardwarePage::ShowMotorConfig(const TMotorConfig& config) {
-    pwmMode->setCurrentIndex(config.pwmMode);  // a byte beyond the list selects nothing
-    pwmFreq->setCurrentIndex(PwmFreqToIndex(config.pwmFreq));
+    const auto known = [](int index, int value, int (*map)(int)) { return map(index) == value ? index : kNoIndex; };
+    ShowListValue(pwmMode, known(config.pwmMode, config.pwmMode, IndexToPwmMode), config.pwmMode);
+    ShowListValue(pwmFreq, known(PwmFreqToIndex(config.pwmFreq), config.pwmFreq, IndexToPwmFreq), config.pwmFreq,
+                  QStringLiteral(" Hz"));
     chkAbsEncoder->setChecked(config.absEncoder);
     chkUseZ->setChecked(config.zIndex);
     chkReverseEncoder->setChecked(config.reverseEncoder);
     PPR->setValue(config.PPR);
-    PIDMode->setCurrentIndex(config.pidMode);
-    controllerDirection->setCurrentIndex(config.ctrlDirection);
-    edtKp->setValue(config.Kp);
-    edtKi->setValue(config.Ki);
-    edtKd->setValue(config.Kd);
+    ShowListValue(PIDMode, config.pidMode, config.pidMode);
+    ShowListValue(controllerDirection, config.ctrlDirection, config.ctrlDirection);
+    edtKp->SetFloat(config.Kp);
+    edtKi->SetFloat(config.Ki);
+    edtKd->SetFloat(config.Kd);
     edtSampleTime->setValue(config.sampleTime);
-    comboFFBFreq->setCurrentIndex(FfbFreqToIndex(config.ffbFreq));
-    comboMotorController->setCurrentIndex(static_cast<int>(config.controller) - 1);
-    comboPWMPeriod->setCurrentIndex(PwmPeriodToIndex(config.pwmPeriod));
+    ShowListValue(comboFFBFreq, FfbFreqToIndex(config.ffbFreq), config.ffbFreq, QStringLiteral(" Hz"));
+    ShowListValue(comboMotorController, static_cast<int>(config.controller) - 1, config.controller);
+    ShowListValue(comboPWMPeriod, PwmPeriodToIndex(config.pwmPeriod), config.pwmPeriod);
 }
 
 void THardwarePage::ShowJoystickConfig(const TJoystickConfig& config) {
@@ -257,22 +287,22 @@ void THardwarePage::ShowJoystickConfig(const TJoystickConfig& config) {
 TMotorConfig THardwarePage::BuildMotorConfig() const {
     // Every field is set from a control; none of the record's defaults survives.
     TMotorConfig c;
-    c.pwmMode = static_cast<uint8_t>(IndexToPwmMode(pwmMode->currentIndex()));
-    c.pwmFreq = static_cast<uint16_t>(IndexToPwmFreq(pwmFreq->currentIndex()));
+    c.pwmMode = static_cast<uint8_t>(ListValue(pwmMode, IndexToPwmMode));
+    c.pwmFreq = static_cast<uint16_t>(ListValue(pwmFreq, IndexToPwmFreq));
     c.absEncoder = chkAbsEncoder->isChecked();
     c.zIndex = chkUseZ->isChecked();
     c.reverseEncoder = chkReverseEncoder->isChecked();
     c.PPR = TruncToCardinal(PPR->value());
     // Without a selection the index -1 is written as its byte, 255.
-    c.pidMode = static_cast<uint8_t>(PIDMode->currentIndex());
-    c.ctrlDirection = static_cast<uint8_t>(controllerDirection->currentIndex());
-    c.Kp = static_cast<float>(edtKp->value());
-    c.Ki = static_cast<float>(edtKi->value());
-    c.Kd = static_cast<float>(edtKd->value());
+    c.pidMode = static_cast<uint8_t>(ListValue(PIDMode, IndexItself));
+    c.ctrlDirection = static_cast<uint8_t>(ListValue(controllerDirection, IndexItself));
+    c.Kp = edtKp->Float();
+    c.Ki = edtKi->Float();
+    c.Kd = edtKd->Float();
     c.sampleTime = TruncToCardinal(edtSampleTime->value());
     c.ffbFreq = static_cast<uint16_t>(FfbFreq());
-    c.controller = static_cast<uint8_t>(comboMotorController->currentIndex() + 1);
-    c.pwmPeriod = static_cast<uint16_t>(IndexToPwmPeriod(comboPWMPeriod->currentIndex()));
+    c.controller = static_cast<uint8_t>(ListValue(comboMotorController, ControllerOfIndex));
+    c.pwmPeriod = static_cast<uint16_t>(ListValue(comboPWMPeriod, IndexToPwmPeriod));
     return c;
 }
 
@@ -294,7 +324,7 @@ TJoystickConfig THardwarePage::BuildJoystickConfig() const {
     return c;
 }
 
-int THardwarePage::FfbFreq() const { return IndexToFfbFreq(comboFFBFreq->currentIndex()); }
+int THardwarePage::FfbFreq() const { return ListValue(comboFFBFreq, IndexToFfbFreq); }
 
 void THardwarePage::SetSwitch(QCheckBox* sw, bool on) {
     const bool outer = settingSwitches_;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/ui/decimal_edit.h"
 #include "wheelbase/records.h"
 
 class QCheckBox;
@@ -33,11 +34,15 @@ public:
     // Sets the twelve edits, then the Y..RZ switches on exactly when the axis maximum is not 0;
     // the X switch is left as it is.
     void ShowJoystickConfig(const TJoystickConfig& config);
-    // Fresh records from the controls. A list without a selection gives its map's fallback
-    // (the controller byte then 0, PID mode and direction 255).
+    // Fresh records from the controls. A value received that none of a list's entries stands
+    // for is shown as an entry of its own ("2200 Hz (device)") and written back as it came
+    // until another entry is picked; the PID gains go back bit for bit until edited. A list
+    // without a selection gives its map's fallback (the controller byte then 0, PID mode and
+    // direction 255).
     TMotorConfig BuildMotorConfig() const;
     TJoystickConfig BuildJoystickConfig() const;
-    // The selected FFB loop frequency in Hz (2500 without a selection).
+    // The selected FFB loop frequency in Hz, the device's own when its entry is selected (2500
+    // without a selection).
     int FfbFreq() const;
 
     // A click on an axis switch, judged by the switch's state before the click: an axis that was
@@ -70,10 +75,10 @@ public:
     QCheckBox* chkReverseEncoder = nullptr;
     QGroupBox* GroupPID = nullptr;
     QComboBox* PIDMode = nullptr;
-    QDoubleSpinBox* edtKp = nullptr;
-    QDoubleSpinBox* edtKi = nullptr;
+    ui::TDecimalEdit* edtKp = nullptr;
+    ui::TDecimalEdit* edtKi = nullptr;
     QComboBox* controllerDirection = nullptr;
-    QDoubleSpinBox* edtKd = nullptr;
+    ui::TDecimalEdit* edtKd = nullptr;
     QDoubleSpinBox* edtSampleTime = nullptr;
     QGroupBox* GroupFFB = nullptr;
     QComboBox* comboFFBFreq = nullptr;

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -220,6 +224,94 @@ TEST_F(CustomHintTest, TheTitleAndDescriptionEachTakeTheirPartOfTheWindow) {
             EXPECT_NEAR(ink.center().x(), all.center().x(), 3);
             EXPECT_NEAR(ink.center().y(), all.center().y(), all.height() / 4);
         }
+    }
+}
+
+// A paint device that notes each text drawn on it and the font it was drawn in.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(const QSize& size) : size_(size), engine_(this) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+    QStringList texts;
+    QList<QFont> fonts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 96;  // the resolutions
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            owner_->texts << item.text();
+            owner_->fonts << item.font();
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* owner_;
+    };
+
+    QSize size_;
+    mutable Engine engine_;
+};
+
+// The window is sized for a bold title, and the title is drawn in the window's own font.
+TEST_F(CustomHintTest, TheTitleIsMeasuredInBoldAndDrawnInTheRegularFont) {
+    hint->SetDelay(kLongMs);
+    hint->SetTitle("Strength 75 %");
+    hint->ShowHint(Area().topLeft() + QPoint(300, 100));
+    TOskelCustomHintWindow* window = hint->Hint();
+    ASSERT_NE(window, nullptr);
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QRect measured = QFontMetrics(bold).boundingRect(QRect(), Qt::AlignLeft, hint->Title());
+    EXPECT_EQ(window->size(), measured.size() + QSize(8, 4));
+
+    TextRecorder recorder(window->size());
+    {
+        QPainter painter(&recorder);
+        hint->PaintHint(window, painter);
+    }
+    EXPECT_EQ(recorder.texts.join(QString()).remove(QLatin1Char(' ')), QStringLiteral("Strength75%"));
+    ASSERT_FALSE(recorder.fonts.isEmpty());
+    for (const QFont& font : recorder.fonts) {
+        EXPECT_FALSE(font.bold());
+        EXPECT_EQ(font.weight(), window->font().weight());
+        EXPECT_EQ(font.family(), window->font().family());
     }
 }
 

@@ -92,7 +92,7 @@ TEST(Steering, TheEditAndTheSliderAlwaysShowTheSameRange) {
         int expected;
     };
     // Any whole number in the range, not only steps of 90; no sign, no letters, nothing beyond.
-    const Case cases[] = {{"905", 905}, {"180", 180}, {"1080", 1080}, {"2000", 200}, {"-5", 900}, {"abc", 900}};
+    const Case cases[] = {{"905", 905}, {"180", 180}, {"1080", 1080}, {"-5", 900}, {"abc", 900}};
     for (const Case& c : cases) {
         TBasePage page;
         page.show();
@@ -112,6 +112,21 @@ TEST(Steering, TheEditAndTheSliderAlwaysShowTheSameRange) {
         QTest::keyClick(page.AngleInput, Qt::Key_Return);
         EXPECT_EQ(page.AngleInput->value(), 180) << typed;
         EXPECT_EQ(page.sMaxAngle->value(), 180) << typed;
+    }
+
+    // A number above the range is the top of the range as soon as it is typed, not the first
+    // digits that fit.
+    for (const char* typed : {"1800", "2000", "1081", "99999"}) {
+        TBasePage page;
+        page.show();
+        page.AngleInput->setFocus();
+        page.AngleInput->selectAll();
+        QTest::keyClicks(page.AngleInput, QString::fromLatin1(typed));
+        EXPECT_EQ(page.sMaxAngle->value(), 1080) << typed;
+        EXPECT_EQ(page.BuildWheelBaseConfig()->steeringAngle, 1080) << typed;
+        QTest::keyClick(page.AngleInput, Qt::Key_Return);
+        EXPECT_EQ(page.AngleInput->text(), QStringLiteral("1080")) << typed;
+        EXPECT_EQ(page.sMaxAngle->value(), 1080) << typed;
     }
 
     TBasePage page;

@@ -1,9 +1,12 @@
 // The Base page alone: records into its controls and back, the user effect groups, the filter
 // limit, the stale state, the roll-out panel and what the keyboard and assistive technology reach.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "common/ui/rollout_panel.h"
@@ -195,6 +199,8 @@ TEST(BasePage, RecordsWithEveryFieldDistinctComeBackUnchanged) {
     EXPECT_EQ(page.BuildUserEffectConfig(), effects);
 }
 
+// Typed into the Q factor and peak gain edits: the value as typed, or, for text that is not a
+// number, the reason nothing can be sent.
 TEST(BasePage, TheDecimalEditsFollowTheLocaleAndRefuseTextThatIsNotANumber) {
     struct Case {
         const char* name;
@@ -208,23 +214,38 @@ TEST(BasePage, TheDecimalEditsFollowTheLocaleAndRefuseTextThatIsNotANumber) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const Case cases[] = {
         {"locale comma", german, QStringLiteral("0,5"), QStringLiteral("2,25"), {{0.5f, 2.25f}}, {}},
-        {"a point is read as a decimal point everywhere", german, QStringLiteral("0.5"), QStringLiteral("1"),
-         {{0.5f, 1.0f}}, {}},
-        {"locale point", english, QStringLiteral(" 0.7071 "), QStringLiteral("-1.5"), {{0.7071f, -1.5f}}, {}},
-        {"a comma is no decimal point in English", english, QStringLiteral("0,5"), QStringLiteral("0"),
-         std::nullopt, QStringLiteral("Q Factor: '0,5' is not a valid number")},
-        {"words", english, QStringLiteral("abc"), QStringLiteral("0"), std::nullopt,
-         QStringLiteral("Q Factor: 'abc' is not a valid number")},
+        {"a point is read as a decimal point everywhere",
+         german,
+         QStringLiteral("0.5"),
+         QStringLiteral("1"),
+         {{0.5f, 1.0f}},
+         {}},
+        {"locale point", english, QStringLiteral("0.7071"), QStringLiteral("-1.5"), {{0.7071f, -1.5f}}, {}},
+        {"more digits than shown",
+         english,
+         QStringLiteral("0.70710678"),
+         QStringLiteral("0.00001"),
+         {{0.70710678f, 0.00001f}},
+         {}},
+        {"a sign alone", english, QStringLiteral("-"), QStringLiteral("0"), std::nullopt,
+         QStringLiteral("Q Factor: '-' is not a valid number")},
+        {"letters are not taken", english, QStringLiteral("abc"), QStringLiteral("0"), std::nullopt,
+         QStringLiteral("Q Factor: '' is not a valid number")},
         {"empty peak gain", german, QStringLiteral("0,7071"), QString(), std::nullopt,
          QStringLiteral("Peak Gain: '' is not a valid number")},
-        {"not finite", english, QStringLiteral("1"), QStringLiteral("nan"), std::nullopt,
-         QStringLiteral("Peak Gain: 'nan' is not a valid number")},
+        {"a decimal point alone", german, QStringLiteral("1"), QStringLiteral(","), std::nullopt,
+         QStringLiteral("Peak Gain: ',' is not a valid number")},
     };
     for (const Case& c : cases) {
         const LocaleScope scope(c.locale);
         TBasePage page;
-        page.edtQFactor->setText(c.qFactor);
-        page.edtPeakGain->setText(c.peakGain);
+        page.show();
+        for (auto [edit, text] : {std::pair{page.edtQFactor, c.qFactor}, std::pair{page.edtPeakGain, c.peakGain}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+        }
         QString error;
         const auto built = page.BuildWheelBaseConfig(&error);
         ASSERT_EQ(built.has_value(), c.built.has_value()) << c.name;
@@ -238,6 +259,7 @@ TEST(BasePage, TheDecimalEditsFollowTheLocaleAndRefuseTextThatIsNotANumber) {
     // Shown with the locale's separator and no group separators.
     const LocaleScope scope(german);
     TBasePage page;
+    page.show();
     TWheelBaseConfig config;
     config.qFactor = 0.7071f;
     config.peakGain = 12345.5f;
@@ -246,14 +268,59 @@ TEST(BasePage, TheDecimalEditsFollowTheLocaleAndRefuseTextThatIsNotANumber) {
     EXPECT_EQ(page.edtPeakGain->text(), QStringLiteral("12345,5000"));
     EXPECT_EQ(page.BuildWheelBaseConfig()->peakGain, 12345.5f);
 
-    // Up and Down step a number by 1 and leave other text alone.
+    // Up and Down step by 1.
     QTest::keyClick(page.edtQFactor, Qt::Key_Up);
     EXPECT_EQ(page.edtQFactor->text(), QStringLiteral("1,7071"));
     QTest::keyClick(page.edtPeakGain, Qt::Key_Down);
     EXPECT_EQ(page.edtPeakGain->text(), QStringLiteral("12344,5000"));
-    page.edtQFactor->setText(QStringLiteral("abc"));
-    QTest::keyClick(page.edtQFactor, Qt::Key_Down);
-    EXPECT_EQ(page.edtQFactor->text(), QStringLiteral("abc"));
+    EXPECT_EQ(page.BuildWheelBaseConfig()->qFactor, 1.7071f);
+}
+
+// The Q factor and the peak gain are decimal spin edits stepping by 1; a value the device sent
+// is shown with every digit it carries and goes back bit for bit while nobody touched it.
+TEST(BasePage, QFactorAndPeakGainAreSpinEditsThatKeepTheDevicesDigits) {
+    const LocaleScope scope(QLocale(QLocale::English, QLocale::UnitedStates));
+    TBasePage page;
+    for (const char* name : {"edtQFactor", "edtPeakGain"}) {
+        auto* edit = page.findChild<QDoubleSpinBox*>(QLatin1String(name));
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_EQ(edit->singleStep(), 1.0) << name;
+    }
+    EXPECT_EQ(page.edtQFactor->text(), QStringLiteral("0.7071"));
+    EXPECT_EQ(page.edtPeakGain->text(), QStringLiteral("0.0000"));
+
+    const struct {
+        float qFactor;
+        float peakGain;
+        const char* qShown;
+    } cases[] = {{0.70710677f, 0.0f, "0.70710677"},
+                 {0.5f, -3.14159274f, "0.5000"},
+                 {1.0f / 3.0f, 1e-6f, "0.33333334"},
+                 {123456.789f, -0.0f, "123456.7900"},
+                 {2e9f, 6.02e-12f, "2000000000.0000"}};
+    for (const auto& c : cases) {
+        TWheelBaseConfig config;
+        config.qFactor = c.qFactor;
+        config.peakGain = c.peakGain;
+        page.ShowWheelBaseConfig(config);
+        EXPECT_EQ(page.edtQFactor->text(), QString::fromLatin1(c.qShown)) << c.qFactor;
+        for (QWidget* edit : {static_cast<QWidget*>(page.edtQFactor), static_cast<QWidget*>(page.edtPeakGain)}) {
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(edit, &in);
+            QApplication::sendEvent(edit, &out);
+        }
+        const auto built = page.BuildWheelBaseConfig();
+        ASSERT_TRUE(built) << c.qFactor;
+        EXPECT_EQ(built->encode(), config.encode()) << c.qFactor << " " << c.peakGain;
+    }
+    // A value the device sent that is no number cannot be sent back.
+    TWheelBaseConfig config;
+    config.qFactor = std::numeric_limits<float>::quiet_NaN();
+    page.ShowWheelBaseConfig(config);
+    QString error;
+    EXPECT_FALSE(page.BuildWheelBaseConfig(&error));
+    EXPECT_EQ(error, QStringLiteral("Q Factor: 'nan' is not a valid number"));
 }
 
 TEST(BasePage, AUserEffectGroupEnablesItsSlidersExactlyWhileChecked) {

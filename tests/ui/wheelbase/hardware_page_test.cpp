@@ -1,6 +1,8 @@
 // The Hardware page shown alone: records into controls and back, the axis switches, the
 // disconnected state and the buttons.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAbstractSpinBox>
@@ -29,6 +31,16 @@ namespace {
 using Combo = QComboBox* THardwarePage::*;
 using Spin = QSpinBox* THardwarePage::*;
 using Switch = QCheckBox* THardwarePage::*;
+
+// Sets the default locale for one test.
+class CLocaleScope {
+public:
+    explicit CLocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~CLocaleScope() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_ = QLocale();
+};
 
 void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
 
@@ -86,50 +98,152 @@ TEST(HardwarePage, ARecordShownIsBuiltBackUnchanged) {
     EXPECT_EQ(page.BuildJoystickConfig(), joy);
 }
 
-// A received value that is not in a list leaves it without a selection (or picks the list's
-// stand-in), and Apply then writes the map's fallback.
-TEST(HardwarePage, ValuesOutsideTheListsAreShownAndWrittenAsTheirFallbacks) {
+// A received value that none of a list's entries stands for is shown as an entry of its own
+// and goes back to the device exactly as it came, byte for byte.
+TEST(HardwarePage, ValuesTheListsDoNotKnowAreShownAsTheirOwnEntryAndWrittenBackUnchanged) {
     struct Case {
         const char* what;
         std::function<void(TMotorConfig&)> receive;
         Combo list;
-        int shownIndex;
-        std::function<int(const TMotorConfig&)> field;
-        int written;
+        const char* shown;
     };
     const Case cases[] = {
-        {"controller 0", [](TMotorConfig& c) { c.controller = 0; }, &THardwarePage::comboMotorController, -1,
-         [](const TMotorConfig& c) { return int{c.controller}; }, 0},
-        {"controller 6", [](TMotorConfig& c) { c.controller = 6; }, &THardwarePage::comboMotorController, -1,
-         [](const TMotorConfig& c) { return int{c.controller}; }, 0},
-        {"controller 3", [](TMotorConfig& c) { c.controller = 3; }, &THardwarePage::comboMotorController, 2,
-         [](const TMotorConfig& c) { return int{c.controller}; }, 3},
-        {"ffb 2200", [](TMotorConfig& c) { c.ffbFreq = 2200; }, &THardwarePage::comboFFBFreq, -1,
-         [](const TMotorConfig& c) { return int{c.ffbFreq}; }, 2500},
-        {"period 1234", [](TMotorConfig& c) { c.pwmPeriod = 1234; }, &THardwarePage::comboPWMPeriod, -1,
-         [](const TMotorConfig& c) { return int{c.pwmPeriod}; }, 0},
-        {"pwm freq 1000", [](TMotorConfig& c) { c.pwmFreq = 1000; }, &THardwarePage::pwmFreq, 0,
-         [](const TMotorConfig& c) { return int{c.pwmFreq}; }, 16800},
-        {"pwm mode 4", [](TMotorConfig& c) { c.pwmMode = 4; }, &THardwarePage::pwmMode, -1,
-         [](const TMotorConfig& c) { return int{c.pwmMode}; }, 0},
-        {"pid mode 2", [](TMotorConfig& c) { c.pidMode = 2; }, &THardwarePage::PIDMode, -1,
-         [](const TMotorConfig& c) { return int{c.pidMode}; }, 255},
-        {"direction 9", [](TMotorConfig& c) { c.ctrlDirection = 9; }, &THardwarePage::controllerDirection, -1,
-         [](const TMotorConfig& c) { return int{c.ctrlDirection}; }, 255},
+        {"ffb 2200", [](TMotorConfig& c) { c.ffbFreq = 2200; }, &THardwarePage::comboFFBFreq, "2200 Hz (device)"},
+        {"ffb 0", [](TMotorConfig& c) { c.ffbFreq = 0; }, &THardwarePage::comboFFBFreq, "0 Hz (device)"},
+        {"pwm freq 1000", [](TMotorConfig& c) { c.pwmFreq = 1000; }, &THardwarePage::pwmFreq, "1000 Hz (device)"},
+        {"period 1234", [](TMotorConfig& c) { c.pwmPeriod = 1234; }, &THardwarePage::comboPWMPeriod, "1234 (device)"},
+        {"period 0", [](TMotorConfig& c) { c.pwmPeriod = 0; }, &THardwarePage::comboPWMPeriod, "0 (device)"},
+        {"controller 0", [](TMotorConfig& c) { c.controller = 0; }, &THardwarePage::comboMotorController, "0 (device)"},
+        {"controller 6", [](TMotorConfig& c) { c.controller = 6; }, &THardwarePage::comboMotorController, "6 (device)"},
+        {"pwm mode 4", [](TMotorConfig& c) { c.pwmMode = 4; }, &THardwarePage::pwmMode, "4 (device)"},
+        {"pid mode 2", [](TMotorConfig& c) { c.pidMode = 2; }, &THardwarePage::PIDMode, "2 (device)"},
+        {"pid mode 255", [](TMotorConfig& c) { c.pidMode = 255; }, &THardwarePage::PIDMode, "255 (device)"},
+        {"direction 9", [](TMotorConfig& c) { c.ctrlDirection = 9; }, &THardwarePage::controllerDirection,
+         "9 (device)"},
+        {"everything at once",
+         [](TMotorConfig& c) {
+             c.pwmMode = 200;
+             c.pwmFreq = 65535;
+             c.pidMode = 7;
+             c.ctrlDirection = 2;
+             c.ffbFreq = 2200;
+             c.controller = 255;
+             c.pwmPeriod = 65535;
+         },
+         &THardwarePage::pwmFreq, "65535 Hz (device)"},
     };
     for (const Case& c : cases) {
         THardwarePage page;
         TMotorConfig received;
-        received.pwmMode = 1;  // lists start away from their stand-ins
+        received.pwmMode = 1;  // the lists start away from their defaults
         received.pwmFreq = 8400;
         received.pwmPeriod = 4999;
         received.ffbFreq = 1000;
+        received.pidMode = 1;
+        received.ctrlDirection = 0;
+        received.controller = 2;
         page.ShowMotorConfig(received);
         c.receive(received);
         page.ShowMotorConfig(received);
-        EXPECT_EQ((page.*c.list)->currentIndex(), c.shownIndex) << c.what;
-        EXPECT_EQ(c.field(page.BuildMotorConfig()), c.written) << c.what;
+        EXPECT_EQ((page.*c.list)->currentText(), QString::fromUtf8(c.shown)) << c.what;
+        EXPECT_EQ(page.BuildMotorConfig().encode(), received.encode()) << c.what;
+        // Shown again (the page is shown anew), it is still the one entry of its kind.
+        page.ShowMotorConfig(received);
+        EXPECT_EQ((page.*c.list)->findText(QString::fromUtf8(c.shown)), (page.*c.list)->count() - 1) << c.what;
+        EXPECT_EQ(page.BuildMotorConfig().encode(), received.encode()) << c.what;
     }
+
+    // The FFB loop frequency the page reports is the device's.
+    THardwarePage page;
+    TMotorConfig received;
+    received.ffbFreq = 2200;
+    page.ShowMotorConfig(received);
+    EXPECT_EQ(page.FfbFreq(), 2200);
+}
+
+// The device's own entry stays until a record with a known value arrives; the user may pick
+// another entry, which is then written, and pick the device's entry again.
+TEST(HardwarePage, TheDevicesEntryGivesWayToAnEntryTheUserPicksOrAKnownValue) {
+    THardwarePage page;
+    const int entries = page.comboFFBFreq->count();
+    TMotorConfig received;
+    received.ffbFreq = 2200;
+    received.pwmPeriod = 1234;
+    page.ShowMotorConfig(received);
+    ASSERT_EQ(page.comboFFBFreq->count(), entries + 1);
+
+    page.comboFFBFreq->setCurrentIndex(page.comboFFBFreq->findText(QStringLiteral("1 kHz")));
+    EXPECT_EQ(page.BuildMotorConfig().ffbFreq, 1000);
+    EXPECT_EQ(page.FfbFreq(), 1000);
+    page.comboFFBFreq->setCurrentIndex(page.comboFFBFreq->findText(QStringLiteral("2200 Hz (device)")));
+    EXPECT_EQ(page.BuildMotorConfig().ffbFreq, 2200);
+    page.comboPWMPeriod->setCurrentIndex(page.comboPWMPeriod->findText(QStringLiteral("624")));
+    EXPECT_EQ(page.BuildMotorConfig().pwmPeriod, 624);
+
+    received.ffbFreq = 3500;
+    received.pwmPeriod = 999;
+    page.ShowMotorConfig(received);
+    EXPECT_EQ(page.comboFFBFreq->count(), entries);
+    EXPECT_EQ(page.comboFFBFreq->currentText(), QStringLiteral("3.5 kHz"));
+    EXPECT_EQ(page.comboPWMPeriod->findText(QStringLiteral("1234 (device)")), -1);
+    EXPECT_EQ(page.BuildMotorConfig().encode(), received.encode());
+}
+
+// The PID gains go back exactly as the device sent them while nobody touched them, shown with
+// every digit they carry; an edited gain is written as typed.
+TEST(HardwarePage, PidGainsAreShownInFullAndWrittenBackExactly) {
+    struct Case {
+        float kp;
+        float ki;
+        float kd;
+        uint32_t sampleTime;
+        const char* kdShown;  // with a point for the decimal separator
+    };
+    const Case cases[] = {
+        {30.0f, 10.0f, 0.125f, 1, "0.125"},
+        {12.25f, 0.5f, 0.1f, 7, "0.10"},
+        {1.0f / 3.0f, 2.0f / 3.0f, 0.005f, 4294967295u, "0.005"},
+        {12345.678f, -0.0001f, 1.2345678f, 123456789, "1.2345678"},
+        {1e-7f, 0.7071068f, 1e-9f, 0, "0.000000001"},
+        {-1.5f, 3e9f, 1.0f, 2, "1.00"},  // beyond the edit's range
+    };
+    for (const Case& c : cases) {
+        const CLocaleScope scope(QLocale::c());
+        THardwarePage page;
+        TMotorConfig received;
+        received.Kp = c.kp;
+        received.Ki = c.ki;
+        received.Kd = c.kd;
+        received.sampleTime = c.sampleTime;
+        page.ShowMotorConfig(received);
+        EXPECT_EQ(page.edtKd->text(), QString::fromLatin1(c.kdShown)) << c.kd;
+        EXPECT_EQ(page.BuildMotorConfig().encode(), received.encode()) << c.kp << " " << c.ki << " " << c.kd;
+        // Passing through the edits on the way elsewhere changes nothing.
+        for (QWidget* edit : {static_cast<QWidget*>(page.edtKp), static_cast<QWidget*>(page.edtKi),
+                              static_cast<QWidget*>(page.edtKd), static_cast<QWidget*>(page.edtSampleTime)}) {
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(edit, &in);
+            QApplication::sendEvent(edit, &out);
+        }
+        EXPECT_EQ(page.edtKd->text(), QString::fromLatin1(c.kdShown)) << c.kd;
+        EXPECT_EQ(page.BuildMotorConfig().encode(), received.encode()) << c.kp << " " << c.ki << " " << c.kd;
+    }
+
+    const CLocaleScope scope(QLocale::c());
+    THardwarePage page;
+    page.show();
+    TMotorConfig received;
+    received.Kd = 0.125f;
+    received.Kp = 1.0f / 3.0f;
+    page.ShowMotorConfig(received);
+    EXPECT_EQ(page.edtKp->text(), QStringLiteral("0.33333334"));
+    page.edtKd->setFocus();
+    page.edtKd->selectAll();
+    QTest::keyClicks(page.edtKd, QStringLiteral("0.1255"));
+    EXPECT_EQ(page.BuildMotorConfig().Kd, 0.1255f);
+    QTest::keyClick(page.edtKp, Qt::Key_Up);  // a step counts as an edit
+    EXPECT_EQ(page.BuildMotorConfig().Kp, static_cast<float>(1.33333334));
 }
 
 TEST(HardwarePage, ChosenEntriesAreWrittenAsDeviceValues) {

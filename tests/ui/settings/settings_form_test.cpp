@@ -1,0 +1,70 @@
+// The preferences dialog alone: OK waits for the wheel base's values, and what it hands on is
+// what the device sent with the user's changes.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "settings/oskel_config.h"
+#include "settings/ui/settings_form.h"
+
+namespace dravo::test {
+namespace {
+
+class SettingsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.SetPath(dir.filePath(QStringLiteral("settings.ini")));
+        form = std::make_unique<TFormSettings>(config);
+        form->FormCreate();
+    }
+
+    QTemporaryDir dir;
+    TOskelConfig config;
+    std::unique_ptr<TFormSettings> form;
+};
+
+TEST_F(SettingsFormTest, OkWaitsForTheDevicesValuesEachTimeTheDialogShows) {
+    QSignalSpy asked(form.get(), &TFormSettings::FormShow);
+    QSignalSpy ok(form.get(), &TFormSettings::OkClicked);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form->open();
+        EXPECT_EQ(asked.count(), round + 1);
+        EXPECT_FALSE(form->btnOK->isEnabled());
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        EXPECT_EQ(ok.count(), round);
+        EXPECT_TRUE(form->isVisible());
+
+        form->ShowGeneralConfig({1.125f, true, false});
+        EXPECT_TRUE(form->btnOK->isEnabled());
+        form->chkEnableDebug->setChecked(true);
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        EXPECT_EQ(ok.count(), round + 1);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->GeneralConfig().encode(), (TGeneralConfig{1.125f, true, true}).encode());
+    }
+    // Cancel leaves OK off for the next showing too.
+    form->open();
+    form->ShowGeneralConfig({2.0f, false, false});
+    QTest::mouseClick(form->btnCancel, Qt::LeftButton);
+    form->open();
+    EXPECT_FALSE(form->btnOK->isEnabled());
+}
+
+// The force multiplier is shown, not edited: it goes back exactly as the device sent it.
+TEST_F(SettingsFormTest, TheDevicesForceMultiplierGoesBackBitForBit) {
+    for (const float multiplier : {1.125f, 2.5f, 1.0f / 3.0f, 0.0f, 100.0f, 1234.5f, 1.005f}) {
+        const TGeneralConfig received{multiplier, false, true};
+        form->ShowGeneralConfig(received);
+        EXPECT_EQ(form->GeneralConfig().encode(), received.encode()) << multiplier;
+    }
+    form->ShowGeneralConfig({1.125f, false, false});
+    EXPECT_EQ(form->forceMultiplier->text(), QLocale().toString(1.125, 'f', 3));
+}
+
+}  // namespace
+}  // namespace dravo::test
