@@ -40,6 +40,7 @@ void TMainForm::ConnectShifter() {
     connect(ctl, &ShifterController::CalibratingShown, page, &TShifterPage::SetCalibrating);
     connect(ctl, &ShifterController::ReportEntryShown, page, &TShifterPage::SetReportEntry);
     connect(ctl, &ShifterController::FinishAllowedShown, page, &TShifterPage::SetFinishAllowed);
+    connect(ctl, &ShifterController::DiagnoseAllowedShown, page, &TShifterPage::SetDiagnoseAllowed);
     connect(ctl, &ShifterController::GearsShown, page, &TShifterPage::ShowGears);
     connect(ctl, &ShifterController::TestCountsShown, this,
             [this](const QString& counts) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, counts); });
