@@ -10,7 +10,7 @@ namespace dravo::test {
 
 struct ScriptedPrompts : Prompts {
     QStringList asked;                 // "title|text" of every box, in order
-    std::deque<Answer> answers;        // the next answers; Cancel once they run out
+    std::deque<Answer> answers;        // the next answers; Cancel (a question: No) once they run out
     QStringList texts;  // the next typed texts; a null QString() cancels, as does running out
     QStringList files;  // the next chosen files, the same way
     // Runs while an information box is "open" (a modal box lets events through meanwhile).
@@ -30,6 +30,10 @@ struct ScriptedPrompts : Prompts {
         const Answer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    // A question takes the next answer too: only Yes says yes.
+    bool Question(QWidget* parent, const QString& title, const QString& text) override {
+        return Warning(parent, title, text) == Answer::Yes;
     }
     std::optional<QString> InputText(QWidget*, const QString& title, const QString& prompt,
                                      const QString& initial) override {

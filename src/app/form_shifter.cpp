@@ -76,6 +76,7 @@ void TMainForm::ConnectShifterPage() {
     connect(ctl, &ShifterController::CalibratingShown, page, &TShifterPage::SetCalibrating);
     connect(ctl, &ShifterController::ReportEntryShown, page, &TShifterPage::SetReportEntry);
     connect(ctl, &ShifterController::FinishAllowedShown, page, &TShifterPage::SetFinishAllowed);
+    connect(ctl, &ShifterController::DiagnoseAllowedShown, page, &TShifterPage::SetDiagnoseAllowed);
     connect(ctl, &ShifterController::GearsShown, page, &TShifterPage::ShowGears);
 
     connect(link, &ShifterLink::SelectionReset, page, &TShifterPage::ResetSelection);

@@ -434,6 +434,7 @@ void TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::FormClose() {
+    closed_ = true;
     profileCtl_->StoreActive();  // a failure is silent: nothing is logged once closing has begun
     // The notices go with the window, at once: one left on screen kept the program running.
     if (FStack) FStack->CloseAll(false);

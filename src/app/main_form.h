@@ -121,6 +121,12 @@ public:
     // The session is about to end (always allowed) / ends: the program closes.
     void WMQUERYENDSESSION();
     void WMENDSESSION();
+    // The session manager asks to end the session: the window is closing (WMQUERYENDSESSION)
+    // until the event loop runs on without the session having ended; then SessionGoesOn().
+    void SessionEndRequested();
+    // The session did not end after all (the user cancelled the logout): devices, reports and
+    // notices are handled again, as before the request. Nothing once the window has closed.
+    void SessionGoesOn();
     // Listens to the system: sleep and wake, termination signals (from `termination` when given,
     // installed before the window was made, else from its own), the session manager.
     void WatchSystemEvents(class UnixSignals* termination = nullptr);
@@ -235,6 +241,7 @@ private:
     std::unique_ptr<TThreadFileLog> FThreadFileLog;
     int activeTheme_ = 0;
     ClickTrace* clickTrace_ = nullptr;
+    bool closed_ = false;            // the shutdown steps have run: the window does not come back
     TFormLog* logWindow_ = nullptr;  // a child of the main window
     TStatusBar* statusBar_ = nullptr;
     QTabWidget* pages_ = nullptr;

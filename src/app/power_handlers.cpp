@@ -8,6 +8,9 @@
 #include "app/power_events.h"
 #include "app/unix_signals.h"
 #include "device/shifter_link.h"
+#include "log/ui/click_trace.h"
+#include "shifter/shifter_controller.h"
+#include "tools/update_controller.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -78,6 +81,24 @@ void TMainForm::WMQUERYENDSESSION() {
     FormCloseQuery();
 }
 
+void TMainForm::SessionEndRequested() {
+    WMQUERYENDSESSION();
+    // A session that really ends closes the window (the manager's quit, or a termination
+    // signal) or terminates the program; one that goes on only lets the event loop run on.
+    QTimer::singleShot(0, this, &TMainForm::SessionGoesOn);
+}
+
+void TMainForm::SessionGoesOn() {
+    if (closed_ || !Closing) return;
+    Closing = false;
+    router_->SetClosing(false);
+    updateCtl_->SetClosing(false);
+    shifterCtl_->SetClosing(false);
+    wheelBase_->SetClosing(false);
+    shifters_->SetClosing(false);
+    if (clickTrace_) clickTrace_->setEnabled(true);
+}
+
 void TMainForm::WMENDSESSION() {
     FormCloseQuery();
     close();  // the shutdown steps: timers stop, the active profile is stored
@@ -101,8 +122,9 @@ void TMainForm::WatchSystemEvents(UnixSignals* termination) {
     if (!termination) termination = new UnixSignals(this);
     connect(termination, &UnixSignals::Terminate, this, [this](int) { WMENDSESSION(); });
 #endif
-    // The session manager asks before the session ends; the answer is always yes.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { WMQUERYENDSESSION(); });
+    // The session manager asks before the session ends; the answer is always yes. It asks the
+    // same when the user may still cancel the logout, or when it only saves the session.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEndRequested(); });
 }
 
 #ifdef Q_OS_WIN

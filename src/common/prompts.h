@@ -21,6 +21,9 @@ public:
     virtual void Error(QWidget* parent, const QString& title, const QString& text) { Information(parent, title, text); }
     // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
     virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with Yes and No (No is the default button); true only for Yes, closing the box
+    // is No.
+    virtual bool Question(QWidget* parent, const QString& title, const QString& text) = 0;
     // A line of text, starting as `initial`; nothing when the user cancelled.
     virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                              const QString& initial) = 0;

@@ -146,9 +146,16 @@ bool ShifterLink::LoadShifterConfig(bool Silent) {
          failed);
     // The firmware answer is handled (and an incompatible shifter refused) before the
     // configuration is asked for; a shifter that does not answer delays it only briefly.
-    deferred_ = Deferred{current_, Silent};
+    deferred_ = Deferred{current_, Silent, {}};
     firmwarePause_.start();
     return true;
+}
+
+void ShifterLink::AfterLoadRequests(std::function<void()> action) {
+    if (deferred_)
+        deferred_->then.push_back(std::move(action));
+    else
+        action();
 }
 
 void ShifterLink::SendDeferredRequests() {
@@ -161,6 +168,7 @@ void ShifterLink::SendDeferredRequests() {
     Recv(current_, SlotShifter, kShifterAskConfig, 0, RqShifter, QStringLiteral("LoadShifterConfig"), d.silent,
          [this] { loadPending_ = false; });
     Recv(current_, SlotShifter, kShifterAskPosition, 0, RqShifter, QStringLiteral("LoadShifterPos"), false);
+    for (const auto& action : d.then) action();
 }
 
 void ShifterLink::Reload() {
@@ -182,12 +190,15 @@ void ShifterLink::SendShifterConfig(const TShifterConfig& config) {
     SendAckCommand(current_, RqShifter);
 }
 
-void ShifterLink::SendPlain(uint8_t code, const QString& identifier) {
+void ShifterLink::SendPlain(uint8_t code, const QString& identifier, std::function<void()> onSent,
+                            std::function<void()> onFailed) {
     const CommandBytes c = BuildCommand(SlotShifter, code, 0, 0, 0);
-    Send(current_, c.bytes, identifier, c.length, false);
+    if (!Send(current_, c.bytes, identifier, c.length, false, std::move(onSent), onFailed) && onFailed) onFailed();
 }
 
-void ShifterLink::SendFactoryReset() { SendPlain(CmdFactoryReset, QStringLiteral("FactoryReset")); }
+void ShifterLink::SendFactoryReset(std::function<void()> onSent, std::function<void()> onFailed) {
+    SendPlain(CmdFactoryReset, QStringLiteral("FactoryReset"), std::move(onSent), std::move(onFailed));
+}
 void ShifterLink::SendCalibrate() { SendPlain(CmdCalibrate, QStringLiteral("ShifterCalibrate")); }
 void ShifterLink::SendCalibrationDone() { SendPlain(CmdCalibrationDone, QStringLiteral("ShifterDoneCalibrate")); }
 void ShifterLink::SendShifterReload() { SendPlain(CmdReload, QStringLiteral("ShifterReload")); }

@@ -69,6 +69,10 @@ public:
     // answer was handled or the short pause is over, whichever comes first. Answers true when a
     // shifter is chosen (the requests go out). The report selector goes back to its first entry.
     bool LoadShifterConfig(bool Silent);
+    // Runs `action` right after the configuration and position requests of the load under way
+    // have gone out, or at once when none is waiting. A load that is dropped (the shifter went,
+    // another was chosen) drops the action with it.
+    void AfterLoadRequests(std::function<void()> action);
     // A load the user asked for (page shown, Refresh): nothing during a calibration; the answer
     // is acknowledged when it comes.
     void Reload();
@@ -76,7 +80,10 @@ public:
     void ReloadAfterModeSwitch();
     // Writes the configuration, then acknowledges; "[SaveShifter]" and the record go to the log.
     void SendShifterConfig(const TShifterConfig& config);
-    void SendFactoryReset();
+    // Clears what the shifter has stored. onSent or onFailed runs once the write has ended (at
+    // once, onFailed, when it could not even be queued).
+    void SendFactoryReset(std::function<void()> onSent, std::function<void()> onFailed);
+    void SendFactoryReset() { SendFactoryReset({}, {}); }
     void SendCalibrate();
     void SendCalibrationDone();
     void SendShifterReload();
@@ -126,7 +133,8 @@ private:
     void RemoveRow(int row);
     QString EntryText(const HidDevice& dev) const;
     void ForgetCurrent();
-    void SendPlain(uint8_t code, const QString& identifier);
+    void SendPlain(uint8_t code, const QString& identifier, std::function<void()> onSent = {},
+                   std::function<void()> onFailed = {});
     void SendDeferredRequests();
     void FirmwareReceived(const TFirmwareVersion& version);
     void ButtonsArrived(const TShifter& shifter);
@@ -144,6 +152,7 @@ private:
     struct Deferred {
         HidDeviceRef device;
         bool silent = false;
+        std::vector<std::function<void()>> then;  // after the requests
     };
     std::optional<Deferred> deferred_;
     QTimer firmwarePause_;

@@ -40,11 +40,20 @@ WheelBaseLink::WheelBaseLink(HidController& hid, Timing timing, QObject* parent)
 
 void WheelBaseLink::SetClosing(bool on) {
     DeviceLink::SetClosing(on);
-    if (!on) return;
-    restartPending_ = false;
-    timerSaveDelay_.stop();
-    timerSaveTimeout_.stop();
-    timerRestartBound_.stop();
+    if (on) {
+        timerSaveDelay_.stop();
+        timerSaveTimeout_.stop();
+        timerRestartBound_.stop();
+        return;
+    }
+    // The window did not close after all: a save under way is supervised again, its delay
+    // counted afresh so that a restart still never comes early.
+    if (restartPending_ || (saveStartedSinceStart_ && !saveDelayElapsed_)) {
+        saveDelayElapsed_ = false;
+        timerSaveDelay_.start();
+    }
+    if (hardwareSaveRunning_) timerSaveTimeout_.start();
+    if (restarting_) timerRestartBound_.start();
 }
 
 bool WheelBaseLink::IsCommandInterface(const HidDevice& dev) {
@@ -152,7 +161,12 @@ bool WheelBaseLink::Save(const HidDeviceRef& dev, uint8_t profile, uint8_t reqID
     const CommandBytes c = BuildCommand(profile, CmdSave, kSaveDataType, reqID, kWholeSlot);
     return Send(
         dev, c.bytes, QStringLiteral("Save-") + QString::number(profile), c.length, false,
-        [this, reqID] { requestQ_.SetValue(reqID, kOn); },
+        [this, reqID] {
+            requestQ_.SetValue(reqID, kOn);
+            // The delay counts from the moment the device took the save, which may be later
+            // than the moment it was started when writes queue up.
+            if (timerSaveDelay_.isActive()) timerSaveDelay_.start();
+        },
         [this, reqID] {
             // A hardware save the device never got cannot be answered: it ends here.
             if (reqID == RqLoadOrHardwareSave && hardwareSaveRunning_) {
@@ -288,8 +302,9 @@ void WheelBaseLink::SetHardwareSaveRunning(bool running) {
 void WheelBaseLink::StartSave(bool hardwareSave) {
     saveStartedSinceStart_ = true;
     saveDelayElapsed_ = false;
-    // Starting a running timer would restart its interval; a running one is left alone.
-    if (!timerSaveDelay_.isActive()) timerSaveDelay_.start();
+    // Every save gets the whole delay: one started while another's delay runs starts it afresh,
+    // so a restart never comes sooner than the delay after the latest save.
+    timerSaveDelay_.start();
     if (hardwareSave && current_) {
         SetHardwareSaveRunning(true);
         if (!timerSaveTimeout_.isActive()) timerSaveTimeout_.start();
@@ -304,9 +319,9 @@ void WheelBaseLink::HardwareSave() {
 void WheelBaseLink::timerSaveDelayTimer() {
     saveDelayElapsed_ = true;
     timerSaveDelay_.stop();
-    if (!restartPending_) return;
+    // While closing the restart waits: it is dropped when the window closes, sent when it does not.
+    if (!restartPending_ || closing_) return;
     restartPending_ = false;
-    if (closing_) return;
     RestartAfterSave();
 }
 

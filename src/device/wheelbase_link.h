@@ -21,7 +21,7 @@ class WheelBaseLink : public DeviceLink {
     Q_OBJECT
 public:
     struct Timing {
-        int saveDelayMs = 3000;    // a restart never comes earlier than this after a save started
+        int saveDelayMs = 3000;    // a restart never comes earlier than this after the latest save
         int saveTimeoutMs = 5000;  // a hardware save without an answer ends after this
         int restartBoundMs = 20000;  // a restarting wheel base not back by then is reported
     };

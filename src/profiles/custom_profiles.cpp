@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "common/regular_file.h"
 #include "wheelbase/record_json.h"
@@ -183,21 +184,53 @@ ReadResult ReadCustomProfileFiles(const QString& root, int n) {
     return {ProfileRecords{*wheelBase, *userEffect}, QString()};
 }
 
-QStringList RenumberCustomProfiles(const QString& root, int n, int total) {
+QStringList RenumberCustomProfiles(const QString& root, int n, int total, QString* error) {
     // The folder of profile k reads as this path followed directly by k.
     const QString base = QDir::toNativeSeparators(QDir(root).absolutePath()) + QDir::separator();
-    QStringList lines;
-    QDir(CustomProfileFolder(root, n)).removeRecursively();
-    lines << QStringLiteral("Profile ") + base + QString::number(n) + QStringLiteral(" deleted.");
-    lines << QStringLiteral("Adjusting other profiles...");
+    const auto shown = [](const fs::path& p) {
+        return QDir::toNativeSeparators(QString::fromStdU16String(p.u16string()));
+    };
+    std::error_code ec;
+
+    // All or nothing: profile n is first moved aside, then the folders above it move down one by
+    // one. When a move fails, every move made is undone, so each name still finds its own
+    // folder; the folder moved aside is removed only once all moves have been made.
+    const fs::path aside = FsPath(QDir(root).filePath(QStringLiteral(".deleted-profile")));
+    fs::remove_all(aside, ec);  // what an earlier deletion could not remove
+    struct Move {
+        fs::path from, to;
+    };
+    std::vector<Move> done;
+    const auto undo = [&] {
+        for (auto m = done.rbegin(); m != done.rend(); ++m) fs::rename(m->to, m->from, ec);
+    };
+    const auto move = [&](const fs::path& from, const fs::path& to) {
+        fs::rename(from, to, ec);
+        if (!ec) {
+            done.push_back({from, to});
+            return true;
+        }
+        const QString why = QStringLiteral("Cannot move %1 to %2: %3").arg(shown(from), shown(to), Reason(ec));
+        undo();
+        if (error) *error = why;
+        return false;
+    };
+
+    const fs::path folder = FsPath(CustomProfileFolder(root, n));
+    if (fs::exists(fs::symlink_status(folder, ec)) && !move(folder, aside)) return {};
+    QStringList moved;
     for (int k = n + 1; k <= total - 1; ++k) {
         const QString from = CustomProfileFolder(root, k);
         if (!QFileInfo(from).isDir()) continue;
-        QDir().rename(from, CustomProfileFolder(root, k - 1));
-        lines << QStringLiteral("Profile ") + base + QString::number(k) + QStringLiteral(" renamed to ") + base +
+        if (!move(FsPath(from), FsPath(CustomProfileFolder(root, k - 1)))) return {};
+        moved << QStringLiteral("Profile ") + base + QString::number(k) + QStringLiteral(" renamed to ") + base +
                      QString::number(k - 1);
     }
-    return lines;
+    fs::remove_all(aside, ec);
+    if (error) error->clear();
+    return QStringList{QStringLiteral("Profile ") + base + QString::number(n) + QStringLiteral(" deleted."),
+                       QStringLiteral("Adjusting other profiles...")} +
+           moved;
 }
 
 }  // namespace dravo::profiles

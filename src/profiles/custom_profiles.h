@@ -55,8 +55,10 @@ std::optional<TWheelBaseConfig> WheelBaseConfigFromFileBytes(const QByteArray& b
 std::optional<TUserEffectConfig> UserEffectConfigFromFileBytes(const QByteArray& bytes);
 
 // Deletes the folder of profile n (of `total` before the deletion) and moves the folders above
-// it down by one, in increasing order; a missing folder is skipped. Failures are not reported.
-// Answers the log lines, in order: the deletion, "Adjusting other profiles...", one per move.
-QStringList RenumberCustomProfiles(const QString& root, int n, int total);
+// it down by one, in increasing order; a missing folder is skipped. Answers the log lines, in
+// order: the deletion, "Adjusting other profiles...", one per move. All or nothing: when a
+// folder cannot be moved, the folders are left as they were, no lines are answered and `error`
+// (when given) says why; it is emptied on success.
+QStringList RenumberCustomProfiles(const QString& root, int n, int total, QString* error = nullptr);
 
 }  // namespace dravo::profiles

@@ -207,16 +207,29 @@ void ProfileController::Rename() {
 
 void ProfileController::Delete() {
     const int index = selected_;
-    if (index < profiles::kDeviceProfileCount) return;
+    if (index < profiles::kDeviceProfileCount || index >= names_.size()) return;
+    const QString name = names_[index];
+    if (!prompts_.Question(promptParent_, QStringLiteral("Delete Profile"),
+                           QStringLiteral("Do you want to delete the profile %1? Its settings are removed from this "
+                                          "computer.")
+                               .arg(name)))
+        return;
     const int n = index - profiles::kDeviceProfileCount;
-    const int total = CustomTotal();
+    QString error;
+    const QStringList lines = profiles::RenumberCustomProfiles(profilesDir_, n, CustomTotal(), &error);
+    if (!error.isEmpty()) {
+        // The folders are as they were: so are the list and the names, which still match them.
+        emit Log(kLogError, QStringLiteral("Profile ") + name + QStringLiteral(" was not deleted. ") + error, true);
+        return;
+    }
+    for (const QString& line : lines) emit Log(kLogInfo, line, false);
     names_.removeAt(index);
-    for (const QString& line : profiles::RenumberCustomProfiles(profilesDir_, n, total))
-        emit Log(kLogInfo, line, false);
     Guard([this] { profiles::RewriteCustomProfileNames(config_, names_); });
     selected_ = -1;
     emit ListChanged(names_, 0);
-    Select(0);
+    // The page shows what is selected now, read from the device, so nothing of the deleted
+    // profile is left on it for a later Save to write into that slot.
+    Pick(0);
 }
 
 // The selected profile as the Base page shows it, in one file.

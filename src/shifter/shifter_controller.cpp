@@ -1,7 +1,10 @@
 #include "shifter/shifter_controller.h"
 
+#include <QPointer>
+
 #include "common/prompts.h"
 #include "device/shifter_link.h"
+#include "log/log_level.h"
 #include "log/thread_file_log.h"
 #include "settings/oskel_config.h"
 #include "shifter/grid_geometry.h"
@@ -15,6 +18,12 @@ ShifterController::ShifterController(ShifterLink& link, ShifterDiagnose& diagnos
     // An unplug in the middle of a calibration ends it as Finish would.
     connect(&link_, &ShifterLink::CalibrationCanceled, this, [this] {
         if (link_.Calibrating()) Calibrate();
+    });
+    // The end of a run offers Diagnose again at once, not at the next look at the connection.
+    connect(&diagnose_, &ShifterDiagnose::RunningChanged, this, [this](bool running) {
+        if (running) return;
+        const HidDeviceRef& dev = link_.CurrentShifter();
+        emit DiagnoseAllowedShown(dev && dev->IsPluggedIn() && !link_.Calibrating());
     });
 }
 
@@ -40,8 +49,25 @@ void ShifterController::Save() {
 }
 
 void ShifterController::FactoryReset() {
-    link_.SendFactoryReset();
-    prompts_.Information(promptParent_, promptTitle_, QStringLiteral("Device has been reset. Please re-plug."));
+    // Everything the shifter has stored goes: never without the user's yes.
+    if (!prompts_.Question(promptParent_, QStringLiteral("Factory Reset"),
+                           QStringLiteral("Factory reset will clear all saved data from the ROM.\r\n"
+                                          "Do you want to reset the shifter?")))
+        return;
+    // The user is told what happened once the shifter took the command, or did not.
+    QPointer<ShifterController> self(this);
+    link_.SendFactoryReset(
+        [self] {
+            if (!self || self->closing_) return;
+            self->prompts_.Information(self->promptParent_, self->promptTitle_,
+                                       QStringLiteral("Device has been reset. Please re-plug."));
+        },
+        [self] {
+            if (!self || self->closing_) return;
+            const QString text = QStringLiteral("The shifter could not be reset: the command did not reach it.");
+            emit self->Log(kLogError, text, true);
+            self->prompts_.Error(self->promptParent_, self->promptTitle_, text);
+        });
 }
 
 void ShifterController::Calibrate() {
@@ -70,8 +96,15 @@ void ShifterController::Calibrate() {
         emit ReportEntryShown(calibrationReportEntry_);
         link_.SendCalibrationDone();
         Refresh();  // the lines move to where the shifter computed them
+        // The acknowledgement that ends a calibration goes out after the refresh has asked for
+        // the configuration and the position.
+        QPointer<ShifterController> self(this);
+        link_.AfterLoadRequests([self, entry] {
+            if (self) self->ReportChosen(entry());
+        });
+        return;
     }
-    // A calibration starts the position stream and ends with an acknowledgement.
+    // A calibration starts the position stream.
     ReportChosen(entry());
 }
 

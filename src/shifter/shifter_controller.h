@@ -86,6 +86,9 @@ signals:
     void ReportEntryShown(int entry);
     // While calibrating: whether Finish may be pressed.
     void FinishAllowedShown(bool allowed);
+    // A Diagnose run has ended: whether Diagnose may be pressed again (a shifter is chosen and
+    // plugged in, and no calibration runs).
+    void DiagnoseAllowedShown(bool allowed);
     // The gear indicators and their captions to show.
     void GearsShown(const dravo::GearFrame& frame);
     // The shifter test's counts ("12/11"), while the test is on.

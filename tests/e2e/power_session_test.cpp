@@ -153,6 +153,33 @@ TEST_F(PowerSessionTest, TheSessionQueryKeepsTheWindowClosingUntilTheSessionEnds
     EXPECT_TRUE(f.readAll().contains("ActiveProfile=2"));
 }
 
+// The session manager asks the same when the user can still cancel the logout: a session that
+// goes on leaves the program handling its devices, reports and notices as before.
+TEST_F(PowerSessionTest, ASessionThatGoesOnAfterTheRequestIsHandledAsBefore) {
+    form->SessionEndRequested();
+    EXPECT_TRUE(form->Closing);
+    Pump();  // the event loop runs on: the session did not end
+    EXPECT_FALSE(form->Closing);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(terminated, 0);
+
+    // Arrivals, reports and removals reach the links again.
+    const QString before = AppLog();
+    fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), QStringLiteral("s")));
+    ASSERT_TRUE(PumpUntil([&] { return form->Shifters().Count() == 1; }));
+    fake->unplug(QStringLiteral("wheel-cmd"));
+    ASSERT_TRUE(PumpUntil([&] { return AppLog().mid(before.size()).contains(QStringLiteral("Removal of")); }));
+    EXPECT_TRUE(PumpUntil([&] { return !form->WheelBase().Connected(); }));
+
+    // A session that then really ends still closes the program.
+    form->SessionEndRequested();
+    form->WMENDSESSION();
+    Pump();
+    EXPECT_TRUE(form->Closing);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(terminated, 1);
+}
+
 TEST_F(PowerSessionTest, SigtermRunsTheShutdownStepsAndStoresTheActiveProfile) {
     form->WatchSystemEvents();
     auto* signalsIn = form->findChild<UnixSignals*>();

@@ -177,6 +177,7 @@ TEST_F(ProfileCommandsTest, AddRenameAndDeleteKeepTheSettingsAndFoldersInStep) {
     Group()->SetSelectedIndex(7);
     Group()->UpdateButtons(true);
     ASSERT_TRUE(Group()->btnDeleteProfile->isEnabled());
+    prompts.answers = {Prompts::Answer::Yes};
     Group()->btnDeleteProfile->click();
     EXPECT_EQ(Group()->Count(), 7);
     EXPECT_EQ(Group()->SelectedIndex(), 0);
@@ -193,13 +194,16 @@ TEST_F(ProfileCommandsTest, DeletingTheOnlyCustomProfileLeavesTheDeviceProfiles)
     Start();
     Group()->SetSelectedIndex(4);
     Group()->UpdateButtons(true);
+    prompts.answers = {Prompts::Answer::Yes};
     Group()->btnDeleteProfile->click();
     EXPECT_EQ(Group()->Count(), 4);
     EXPECT_EQ(Group()->SelectedIndex(), 0);
     EXPECT_EQ(Group()->Name(0), QStringLiteral("Road"));
     EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("0"));
     EXPECT_FALSE(QFileInfo::exists(profiles::CustomProfileFolder(ProfilesDir(), 0)));
-    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // selecting entry 0 loads nothing
+    // The entry now selected is loaded, so the page shows it and not the deleted profile.
+    ASSERT_TRUE(PumpUntil([this] { return bus->commands(wheel.command, protocol::CmdLoad).size() == 1; }));
+    EXPECT_EQ(uint8_t(bus->commands(wheel.command, protocol::CmdLoad)[0][2]), protocol::SlotProfile1);
 }
 
 TEST_F(ProfileCommandsTest, AnExportedProfileImportsAsANewCustomProfileWithTheSameSettings) {

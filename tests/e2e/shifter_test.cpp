@@ -347,10 +347,25 @@ TEST_F(ShifterPageTest, UnpluggingTheShifterEndsACalibration) {
 TEST_F(ShifterPageTest, FactoryResetTellsTheUserToReplug) {
     Start(0);
     ChooseAndWait();
+    prompts.answers = {Prompts::Answer::Yes};
     Click(page->btnFactoryReset);
     ASSERT_TRUE(PumpUntil([this] { return Model()->factoryResets() == 1; }));
-    EXPECT_EQ(prompts.asked.size(), 1);
+    ASSERT_TRUE(PumpUntil([this] { return prompts.asked.size() == 2; }));
+    EXPECT_TRUE(prompts.asked.front().startsWith(QStringLiteral("Factory Reset|")));
     EXPECT_TRUE(prompts.asked.back().endsWith(QStringLiteral("|Device has been reset. Please re-plug.")));
+}
+
+// The end of a run offers Diagnose again at once, without waiting for the connection monitor.
+TEST_F(ShifterPageTest, DiagnoseIsOfferedAgainWhenItsRunEnds) {
+    Start();
+    ChooseAndWait();
+    ASSERT_TRUE(PumpUntil([this] { return page->btnShifterDiag->isEnabled(); }, 2500));
+    form->DevMon.stop();  // no tick may enable it
+    Click(page->btnShifterDiag);
+    EXPECT_FALSE(page->btnShifterDiag->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return AppLog().contains(QStringLiteral("=====DIAG END=====")); }, 8000));
+    Pump();
+    EXPECT_TRUE(page->btnShifterDiag->isEnabled());
 }
 
 // The shifter generation is read from the settings at start and decides how button words are

@@ -25,6 +25,12 @@ Prompts::Answer MessageBoxPrompts::Warning(QWidget* parent, const QString& title
     }
 }
 
+bool MessageBoxPrompts::Question(QWidget* parent, const QString& title, const QString& text) {
+    // No is the default: a stray Enter never starts something that cannot be undone.
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 std::optional<QString> MessageBoxPrompts::InputText(QWidget* parent, const QString& title, const QString& prompt,
                                                      const QString& initial) {
     bool ok = false;

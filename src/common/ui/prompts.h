@@ -10,6 +10,7 @@ public:
     void Information(QWidget* parent, const QString& title, const QString& text) override;
     void Error(QWidget* parent, const QString& title, const QString& text) override;
     Answer Warning(QWidget* parent, const QString& title, const QString& text) override;
+    bool Question(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                      const QString& initial) override;
     std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,

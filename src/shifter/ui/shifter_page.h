@@ -78,6 +78,8 @@ public:
     void SetFinishAllowed(bool allowed);
     // A Diagnose run: its button is off while it runs; its progress goes when it ends.
     void ShowDiagnoseRunning(bool running);
+    // Whether Diagnose may be pressed (told when a run ends).
+    void SetDiagnoseAllowed(bool allowed);
     // The gear indicators a button word lights, with the captions of the first two.
     void ShowGears(const GearFrame& frame);
     // The report selector set by the program, without reporting a choice.

@@ -156,6 +156,8 @@ void TShifterPage::ShowDiagnoseRunning(bool running) {
     else ShowDiagnoseProgress(QString(), -1);
 }
 
+void TShifterPage::SetDiagnoseAllowed(bool allowed) { btnShifterDiag->setEnabled(allowed); }
+
 void TShifterPage::ShowGears(const GearFrame& frame) {
     TShifterGrid* grid = ShifterGrid;
     const size_t ring = frame.paints.size() - 2;  // indicators 3..11 first, then 1 and 2

@@ -5,6 +5,7 @@
 
 #include "log/app_logger.h"
 #include "unit/device/link_test_support.h"
+#include "wait_limits.h"
 
 namespace dravo::test {
 namespace {
@@ -408,6 +409,23 @@ TEST_F(SaveSupervisionTest, ClosingDropsAPendingRestart) {
     EXPECT_EQ(Restarts(), 0);
 }
 
+// A window that began to close and then did not (a session that went on) still supervises the
+// save: the restart comes, a whole delay later, and the save ends.
+TEST_F(SaveSupervisionTest, ASaveOutlivesAClosingThatWasCalledOff) {
+    ConnectWheel();
+    wheel->HardwareSave();
+    Settle();
+    AnswerSave();
+    ASSERT_TRUE(wheel->RestartPending());
+    wheel->SetClosing(true);
+    EXPECT_FALSE(wheel->SaveDelayTimer().isActive());
+    wheel->SetClosing(false);
+    EXPECT_TRUE(wheel->SaveDelayTimer().isActive());
+    EXPECT_TRUE(wheel->SaveTimeoutTimer().isActive());
+    ASSERT_TRUE(simtest::WaitUntil([&] { return Restarts() == 1; }, kWaitMs));
+    EXPECT_FALSE(wheel->HardwareSaveRunning());
+}
+
 // The restart that ends a save takes the device away for a moment: the link says it is restarting
 // from the moment the device took the restart until it is back, or until the bound passes.
 TEST_F(SaveSupervisionTest, TheDeviceIsRestartingFromTheRestartUntilItIsBack) {
@@ -462,6 +480,50 @@ TEST_F(SaveSupervisionTest, ARestartTheDeviceRefusedIsNoRestart) {
     Settle();
     EXPECT_FALSE(wheel->Restarting());
     EXPECT_FALSE(wheel->HardwareSaveRunning());
+}
+
+// Every save gets the whole delay before the restart: a hardware save made while an earlier
+// save's delay runs, or one the device took only after a while, is not restarted sooner.
+TEST_F(SaveSupervisionTest, EverySaveGetsTheWholeDelayBeforeTheRestart) {
+    constexpr int kLongDelayMs = 600;
+    ConnectWheel();
+    wheel->SaveDelayTimer().setInterval(kLongDelayMs);
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // what happens before the hardware save
+        bool held;                     // the device takes the hardware save only after a while
+    };
+    const Case cases[] = {
+        {"a profile save half a delay before",
+         [&] {
+             wheel->StartSave(false);
+             wheel->Save(wheel->CurrentWheelBase(), 6, RqProfileSave);
+             Settle();
+             simtest::Spin(kLongDelayMs / 2);
+         },
+         false},
+        {"the device takes the save half a delay late", {}, true},
+    };
+    int restarts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) c.before();
+        QElapsedTimer sinceTaken;
+        sinceTaken.start();
+        fake->holdWrites = c.held;
+        wheel->HardwareSave();
+        if (c.held) {
+            simtest::Spin(kLongDelayMs / 2);
+            sinceTaken.start();
+            fake->releaseWrites();
+        }
+        Settle();
+        AnswerSave();
+        ASSERT_TRUE(simtest::WaitUntil([&] { return Restarts() == restarts + 1; }, kWaitMs));
+        EXPECT_GE(sinceTaken.elapsed(), kLongDelayMs - 1);
+        ++restarts;
+        wheel->RestartBoundTimer().stop();
+    }
 }
 
 // Coarse timers fire up to 5 % off: 150 ms either side of the 3 s delay, which would let a

@@ -1,5 +1,6 @@
 #include "log/thread_file_log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "log/app_logger.h"
 
 namespace dravo {
 namespace {
@@ -192,6 +195,41 @@ TEST_F(ThreadFileLogTest, DestroyingWithLinesWaitingLeavesTheWrittenOnesWhole) {
     QByteArray expected;
     for (int i = 0; i < written; ++i) expected += "[14:03:59] " + QByteArray::number(i) + "\r\n";
     EXPECT_EQ(content, expected);
+}
+
+// The file does not grow without bound: it rotates as the application's log files do, by size
+// and by day, keeping the newest rotated files beside it.
+TEST_F(ThreadFileLogTest, FilesRotateBySizeAndByDayKeepingTheNewest) {
+    TThreadFileLog log(Clock());
+    EXPECT_EQ(log.MaxFileBytes(), static_cast<qint64>(AppLogger::kMaxFileBytes));
+    EXPECT_EQ(log.MaxFiles(), AppLogger::kMaxFiles);
+
+    const QString file = Path("TestShifter.txt");
+    const QByteArray line = "[14:03:59] 10/10\r\n";  // 18 bytes: two fit in 40
+    log.SetRotation(40, 2);
+    for (int i = 0; i < 7; ++i) log.Log(file, "10/10");
+    log.Log(file, "11/10");
+    const QByteArray last = "[14:03:59] 11/10\r\n";
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!ReadAll(file).endsWith(last) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(ReadAll(file), line + last);
+    EXPECT_EQ(ReadAll(Path("TestShifter.1.txt")), line + line);
+    EXPECT_EQ(ReadAll(Path("TestShifter.2.txt")), line + line);
+    EXPECT_FALSE(QFileInfo::exists(Path("TestShifter.3.txt")));  // the oldest was dropped
+
+    // A file last written on another day starts afresh with the first line of this one.
+    log.SetRotation(1 << 20, 2);
+    {
+        QFile live(file);
+        ASSERT_TRUE(live.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(live.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    log.Log(file, "0/0");
+    const QByteArray fresh = "[14:03:59] 0/0\r\n";
+    while (ReadAll(file) != fresh && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(ReadAll(file), fresh);
+    EXPECT_EQ(ReadAll(Path("TestShifter.1.txt")), line + last);
+    EXPECT_EQ(ReadAll(Path("TestShifter.2.txt")), line + line);
 }
 
 }  // namespace

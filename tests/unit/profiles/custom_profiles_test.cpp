@@ -273,5 +273,51 @@ TEST_F(CustomProfilesTest, DeletingOneOfFourMovesTheFoldersAboveItDownInOrder) {
     EXPECT_TRUE(QDir(Root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// A folder that cannot be moved stops the deletion before anything changed for good: every move
+// made is undone and the deleted profile comes back, so each name still finds its own folder.
+TEST_F(CustomProfilesTest, AFolderThatCannotBeMovedLeavesEveryFolderAsItWas) {
+    struct Case {
+        const char* name;
+        int total;
+        int n;
+        int squatted;  // a file where this folder would be (the profile has none)
+    };
+    const Case cases[] = {
+        {"the first move", 3, 0, 1},
+        {"a later move, after one was made", 4, 0, 2},
+        {"deleting one in the middle", 4, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Root()).removeRecursively();
+        for (int k = 0; k < c.total; ++k) {
+            if (k == c.squatted) continue;
+            ProfileRecords r;
+            r.wheelBase.steeringAngle = static_cast<uint16_t>(180 + k);
+            ASSERT_FALSE(SaveCustomProfileFiles(Root(), k, r));
+        }
+        Write(CustomProfileFolder(Root(), c.squatted), "not a profile");
+
+        QString error = QStringLiteral("stale");
+        EXPECT_TRUE(RenumberCustomProfiles(Root(), c.n, c.total, &error).isEmpty());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot move "))) << error.toStdString();
+        for (int k = 0; k < c.total; ++k) {
+            if (k == c.squatted) {
+                EXPECT_EQ(Read(CustomProfileFolder(Root(), k)), QByteArray("not a profile"));
+                continue;
+            }
+            const ReadResult read = ReadCustomProfileFiles(Root(), k);
+            ASSERT_TRUE(read.records) << k;
+            EXPECT_EQ(read.records->wheelBase.steeringAngle, 180 + k);
+        }
+        EXPECT_EQ(QDir(Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), c.total);
+    }
+    // A deletion that works says so by an empty error.
+    QString error = QStringLiteral("stale");
+    EXPECT_EQ(RenumberCustomProfiles(Root(), 3, 4, &error).size(), 2);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(CustomProfileFolder(Root(), 3)));
+}
+
 }  // namespace
 }  // namespace dravo::profiles

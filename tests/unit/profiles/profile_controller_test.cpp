@@ -228,6 +228,7 @@ TEST_F(ProfileControllerTest, AddRenameAndDeleteKeepTheListTheSettingsAndTheFold
     EXPECT_EQ(ctl->Names()[4], QStringLiteral("Wet"));
     EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Name0")), QStringLiteral("Wet"));
 
+    prompts.answers = {Prompts::Answer::Yes};
     ctl->Delete();  // the first custom one: the second moves down
     EXPECT_EQ(ctl->Names().size(), 5);
     EXPECT_EQ(ctl->Selected(), 0);
@@ -253,6 +254,75 @@ TEST_F(ProfileControllerTest, AnExportImportsAsANewCustomProfile) {
     EXPECT_EQ(ctl->Names()[4], QStringLiteral("Profile 2"));
     EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
     EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // nothing is sent until it is picked
+}
+
+// Delete asks first. Afterwards the page shows the profile now selected, read from the device,
+// so a Save that follows writes nothing of the deleted profile into that slot.
+TEST_F(ProfileControllerTest, DeleteAsksFirstThenLoadsWhatIsNowSelected) {
+    Start("[UserProfiles]\nTotal=1\nName0=GT3\n");
+    // The page shows what the device sends, as the Base page does.
+    QObject::connect(link.get(), &WheelBaseLink::WheelBaseConfigReceived,
+                     [this](const TWheelBaseConfig& c) { page.wheelBase = c; });
+    QObject::connect(link.get(), &WheelBaseLink::UserEffectConfigReceived,
+                     [this](const TUserEffectConfig& c) { page.userEffect = c; });
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));
+    const TWheelBaseConfig slot6 = Model()->wheelBaseConfig(6);
+    ASSERT_NE(slot6, Gt3().wheelBase);
+    ctl->Pick(4);  // GT3 shows and is saved into slot 10
+    ASSERT_EQ(page, Gt3());
+    Quiet();
+    bus->clearLogs();
+
+    prompts.answers = {Prompts::Answer::No};
+    ctl->Delete();
+    EXPECT_EQ(prompts.asked.last(),
+              QStringLiteral("Delete Profile|Do you want to delete the profile GT3? Its settings are removed from this "
+                             "computer."));
+    EXPECT_EQ(ctl->Names().size(), 5);
+    EXPECT_EQ(ctl->Selected(), 4);
+    EXPECT_TRUE(profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records);
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Total")), QStringLiteral("1"));
+
+    const int applies = ctl->ApplyCount();
+    prompts.answers = {Prompts::Answer::Yes};
+    ctl->Delete();
+    EXPECT_EQ(ctl->Names().size(), 4);
+    EXPECT_EQ(ctl->Selected(), 0);
+    ASSERT_TRUE(simtest::WaitUntil([&] { return ctl->ApplyCount() == applies + 1 && !link->ProfileLoadRunning(); }));
+    const QList<QByteArray> loads = Commands(protocol::CmdLoad);
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_EQ(uint8_t(loads[0][2]), 6);
+    EXPECT_EQ(page.wheelBase, slot6);
+    ctl->Save();
+    ASSERT_TRUE(simtest::WaitUntil([&] { return Model()->savesInto(6) == 1; }));
+    EXPECT_EQ(Model()->wheelBaseConfig(6), slot6);
+}
+
+// A folder that cannot be moved leaves the profile undeleted, says so, and keeps every name on
+// its own folder.
+TEST_F(ProfileControllerTest, ADeletionThatCannotMoveAFolderChangesNothing) {
+    Start("[UserProfiles]\nTotal=3\nName0=A\nName1=B\nName2=C\n");
+    for (const int k : {0, 2}) {
+        ProfileRecords r = Gt3();
+        r.wheelBase.steeringAngle = static_cast<uint16_t>(180 + k);
+        ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), k, r));
+    }
+    QFile squatter(profiles::CustomProfileFolder(ProfilesDir(), 1));  // a file where B's folder goes
+    ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+    squatter.close();
+    ctl->Select(4);
+    prompts.answers = {Prompts::Answer::Yes};
+    ctl->Delete();
+    EXPECT_EQ(ctl->Names().mid(4), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(ctl->Selected(), 4);
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Total")), QStringLiteral("3"));
+    EXPECT_EQ(Setting(QStringLiteral("UserProfiles"), QStringLiteral("Name2")), QStringLiteral("C"));
+    for (const int k : {0, 2})
+        EXPECT_EQ(profiles::ReadCustomProfileFiles(ProfilesDir(), k).records->wheelBase.steeringAngle, 180 + k);
+    EXPECT_TRUE(LogHas(QStringLiteral("3 Profile A was not deleted. Cannot move ")));
+    EXPECT_FALSE(LogHas(QStringLiteral("Adjusting other profiles...")));
+    simtest::Spin(50);
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
 }
 
 }  // namespace

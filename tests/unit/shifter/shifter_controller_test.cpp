@@ -5,6 +5,7 @@
 
 #include "device/device_router.h"
 #include "device/hid_controller.h"
+#include "device/protocol.h"
 #include "device/shifter_link.h"
 #include "scripted_prompts.h"
 #include "settings/oskel_config.h"
@@ -31,7 +32,10 @@ protected:
         link->SetReportsWanted(true);  // the Shifter page shows
         router = std::make_unique<DeviceRouter>(*hid);
         router->Add(*link);
-        diagnose = std::make_unique<ShifterDiagnose>();
+        ShifterDiagnose::Timing diagnoseTiming;
+        diagnoseTiming.dataWaitMs = 800;
+        diagnoseTiming.requestGapMs = 20;
+        diagnose = std::make_unique<ShifterDiagnose>(diagnoseTiming);
         ctl = std::make_unique<ShifterController>(*link, *diagnose, config, prompts);
         ctl->SetPageValues({[] { return TShifterConfig{}; }, [] { return false; }, [this] { return reportEntry; }});
         QObject::connect(ctl.get(), &ShifterController::CalibrationStarting, [this] { shown << "Finish"; });
@@ -44,14 +48,54 @@ protected:
         QObject::connect(ctl.get(), &ShifterController::IdentityShown, [this](quint16 vendor, quint16 product) {
             shown << QStringLiteral("identity %1/%2").arg(vendor, 0, 16).arg(product, 0, 16);
         });
+        QObject::connect(ctl.get(), &ShifterController::Log, [this](int level, const QString& msg, bool) {
+            log << QStringLiteral("%1 %2").arg(level).arg(msg);
+        });
         hid->Start();
         ASSERT_TRUE(simtest::WaitUntil([this] { return link->Count() == 1; }));
+    }
+    // What the shifter took, in order, by name: "done" (calibration end), "reset", "firmware",
+    // "configuration" and "position" (reads), "ack" and "other".
+    QStringList Taken() const {
+        QStringList out;
+        for (const QByteArray& r : bus->outputReports(shifterId)) {
+            const auto code = static_cast<uint8_t>(r[3]);
+            const auto type = static_cast<uint8_t>(r[4]);
+            if (code == protocol::CmdCalibrationDone)
+                out << "done";
+            else if (code == protocol::CmdFactoryReset)
+                out << "reset";
+            else if (code == protocol::CmdAck)
+                out << "ack";
+            else if (code == protocol::CmdRead && type == kShifterAskFirmware)
+                out << "firmware";
+            else if (code == protocol::CmdRead && type == kShifterAskConfig)
+                out << "configuration";
+            else if (code == protocol::CmdRead && type == kShifterAskPosition)
+                out << "position";
+            else
+                out << "other";
+        }
+        return out;
     }
     void Choose() {
         ctl->Choose(1);
         ASSERT_TRUE(simtest::WaitUntil([this] { return !link->LoadPending() && link->FirmwareVersion() != "0.0.0.0"; }));
     }
     sim::ShifterModel* Model() const { return bus->shifter(shifterId); }
+    // A fresh bench: new simulated shifter, link, diagnose and controller; nothing asked yet.
+    void Rebuild() {
+        ctl.reset();
+        diagnose.reset();
+        router.reset();
+        link.reset();
+        hid.reset();
+        prompts = {};
+        log.clear();
+        shown.clear();
+        reportEntry = 0;
+        SetUp();
+    }
 
     QTemporaryDir dir;
     TOskelConfig config;
@@ -65,6 +109,7 @@ protected:
     std::unique_ptr<ShifterController> ctl;
     int reportEntry = 0;
     QStringList shown;
+    QStringList log;
 };
 
 TEST_F(ShifterControllerTest, ACalibrationShowsFinishStreamsPositionsAndGoesBackWhereItWas) {
@@ -112,6 +157,90 @@ TEST_F(ShifterControllerTest, TheShifterTestCountsEngagementsOfTheFirstTwoGears)
     ctl->ResetTestCounter();
     ctl->ButtonsReceived(0x0002);  // still held: not counted again
     EXPECT_EQ(counts.last(), QStringLiteral("0/0"));
+}
+
+// Finish ends the calibration, reads the configuration and the position again, and only then
+// acknowledges: an acknowledgement sent before the reads would stop nothing it should.
+TEST_F(ShifterControllerTest, FinishAcknowledgesAfterTheConfigurationAndPositionRequests) {
+    Choose();
+    ctl->Calibrate();
+    ASSERT_TRUE(simtest::WaitUntil([this] { return Model()->calibrating() && Model()->streamingPositions(); }));
+    bus->clearLogs();
+    ctl->Calibrate();  // Finish
+    ASSERT_TRUE(simtest::WaitUntil([this] { return Taken().size() >= 5; }));
+    EXPECT_EQ(Taken().mid(0, 5), (QStringList{"done", "firmware", "configuration", "position", "ack"}));
+    ASSERT_TRUE(simtest::WaitUntil([this] { return !Model()->streamingPositions(); }));
+}
+
+// Factory Reset clears what the shifter stored: only after a yes, and the user is told it was
+// done only when the shifter took the command.
+TEST_F(ShifterControllerTest, FactoryResetAsksFirstAndTellsWhatHappened) {
+    struct Case {
+        const char* name;
+        Prompts::Answer answer;
+        std::function<void()> before;  // after the shifter was chosen
+        std::function<void()> after;   // right after the command was given
+        int resets;                    // what the shifter took
+        bool done;                     // the user is told it was reset
+    };
+    const auto stall = [this] {
+        sim::SimFaults faults;
+        faults.stallWritesMs = 60000;
+        bus->setFaults(shifterId, faults);
+    };
+    const Case cases[] = {
+        {"no", Prompts::Answer::No, {}, {}, 0, false},
+        {"yes", Prompts::Answer::Yes, {}, {}, 1, true},
+        {"no shifter chosen", Prompts::Answer::Yes, [this] { ctl->Choose(0); }, {}, 0, false},
+        {"unplugged before it took the command", Prompts::Answer::Yes, stall, [this] { bus->unplug(shifterId); }, 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        Choose();
+        if (c.before) c.before();
+        prompts.asked.clear();
+        prompts.answers = {c.answer};
+        ctl->FactoryReset();
+        ASSERT_FALSE(prompts.asked.isEmpty());
+        EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Factory Reset|"))) << prompts.asked[0].toStdString();
+        if (c.after) c.after();
+        if (c.answer == Prompts::Answer::Yes)
+            ASSERT_TRUE(simtest::WaitUntil([this] { return prompts.asked.size() == 2; }));
+        simtest::Spin(30);
+        EXPECT_EQ(Model()->factoryResets(), c.resets);
+        const QString told = prompts.asked.value(1);
+        EXPECT_EQ(told.endsWith(QStringLiteral("|Device has been reset. Please re-plug.")), c.done)
+            << told.toStdString();
+        if (c.answer == Prompts::Answer::Yes && !c.done) {
+            EXPECT_TRUE(told.contains(QStringLiteral("could not be reset"))) << told.toStdString();
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("3 The shifter could not be reset: the command did not reach it.")));
+        } else {
+            EXPECT_TRUE(log.isEmpty());
+        }
+    }
+}
+
+// The end of a Diagnose run offers the button again at once, when a shifter is still there.
+TEST_F(ShifterControllerTest, TheEndOfADiagnoseRunSaysWhetherItMayRunAgain) {
+    for (const bool unplug : {false, true}) {
+        SCOPED_TRACE(unplug);
+        Rebuild();
+        Choose();
+        QList<bool> allowed;
+        QObject::connect(ctl.get(), &ShifterController::DiagnoseAllowedShown, [&](bool on) { allowed << on; });
+        ctl->Diagnose();
+        ASSERT_TRUE(diagnose->Running());
+        if (unplug) {
+            bus->unplug(shifterId);
+            ASSERT_TRUE(simtest::WaitUntil([this] { return !link->CurrentShifter(); }));
+        }
+        EXPECT_TRUE(allowed.isEmpty()) << "nothing while the run lasts";
+        ASSERT_TRUE(simtest::WaitUntil([this] { return !diagnose->Running(); }));
+        EXPECT_EQ(allowed, QList<bool>{!unplug});
+    }
 }
 
 }  // namespace
