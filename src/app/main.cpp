@@ -28,7 +28,12 @@ int main(int argc, char* argv[]) {
     // The desktop entry and the icon installed with the program (the desktop matches the windows
     // to the entry by this name).
     QApplication::setDesktopFileName(QStringLiteral("com.dravo_racing.DravoWheelConfig"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.dravo_racing.DravoWheelConfig")));
+    // The icon's pictures are the installed ones, built into the program: no icon theme is
+    // searched at start-up, and the windows have their icon wherever the program runs from.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/app-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Dravo wheel base and shifter configuration"));

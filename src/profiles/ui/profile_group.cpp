@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
 
 #include "common/ui/controls.h"
+#include "common/ui/tool_icons.h"
 
 namespace dravo {
 
@@ -17,13 +17,13 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
     cProfiles = ui::MakeCombo(this, "cProfiles", QStringLiteral("Profile"));
     cProfiles->setMinimumWidth(220);
     btnRenameProfile = ui::MakeButton(this, "btnRenameProfile", QString(), QStringLiteral("Rename profile"));
-    btnRenameProfile->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnRenameProfile->setIcon(ui::MakeToolIcon(ui::ToolIcon::List));
     btnRenameProfile->setToolTip(QStringLiteral("Rename"));
     btnAddProfile = ui::MakeButton(this, "btnAddProfile", QString(), QStringLiteral("Add profile"));
-    btnAddProfile->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    btnAddProfile->setIcon(ui::MakeToolIcon(ui::ToolIcon::NewFolder));
     btnAddProfile->setToolTip(QStringLiteral("Add"));
     btnDeleteProfile = ui::MakeButton(this, "btnDeleteProfile", QString(), QStringLiteral("Delete profile"));
-    btnDeleteProfile->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    btnDeleteProfile->setIcon(ui::MakeToolIcon(ui::ToolIcon::Trash));
     btnDeleteProfile->setToolTip(QStringLiteral("Delete"));
     btnDeleteProfile->setEnabled(false);
     btnLoadProfile = ui::MakeButton(this, "btnLoadProfile", QStringLiteral("Load"), QStringLiteral("Load profile"));

@@ -125,14 +125,25 @@ TWheelPicture::TWheelPicture(QWidget* parent) : QWidget(parent) {
     // The picture paints every one of its pixels (background, then the bitmap, both the widget's
     // size): nothing beneath it is painted again at each of its frames.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    srcDark_ = PaintWheel({QColor(59, 59, 59), QColor(205, 205, 205), QColor(150, 150, 150), QColor(35, 35, 35),
-                           QColor(235, 110, 30)});
-    srcWhite_ = PaintWheel({QColor(245, 245, 245), QColor(55, 55, 55), QColor(110, 110, 110), QColor(25, 25, 25),
-                            QColor(220, 60, 30)});
-    bitmap_ = QImage(srcDark_.size(), kFormat);
+    bitmap_ = QImage(kSize, kSize, kFormat);
     bitmap_.fill(QColor(59, 59, 59));
-    ClearFrame(srcDark_);
     ClearFrame(bitmap_);
+}
+
+const QImage& TWheelPicture::SrcDark() const {
+    if (srcDark_.isNull()) {
+        srcDark_ = PaintWheel({QColor(59, 59, 59), QColor(205, 205, 205), QColor(150, 150, 150), QColor(35, 35, 35),
+                               QColor(235, 110, 30)});
+        ClearFrame(srcDark_);
+    }
+    return srcDark_;
+}
+
+const QImage& TWheelPicture::SrcWhite() const {
+    if (srcWhite_.isNull())
+        srcWhite_ = PaintWheel({QColor(245, 245, 245), QColor(55, 55, 55), QColor(110, 110, 110), QColor(25, 25, 25),
+                                QColor(220, 60, 30)});
+    return srcWhite_;
 }
 
 void TWheelPicture::DrawWheel(const QImage& source, float angleDegrees) {

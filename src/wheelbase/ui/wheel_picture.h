@@ -17,9 +17,9 @@ public:
 
     // The wheel for the dark theme (background 59, 59, 59) and for the light theme (near white).
     // Both are opaque; the outermost one-pixel frame of the dark one is fully transparent with
-    // its colour kept, the light one keeps its frame.
-    const QImage& SrcDark() const { return srcDark_; }
-    const QImage& SrcWhite() const { return srcWhite_; }
+    // its colour kept, the light one keeps its frame. Each is painted when first asked for.
+    const QImage& SrcDark() const;
+    const QImage& SrcWhite() const;
     // The shown bitmap (32-bit, ARGB, not premultiplied). Its frame is transparent until a
     // drawing covers it.
     const QImage& Bitmap() const { return bitmap_; }
@@ -44,8 +44,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QImage srcDark_;
-    QImage srcWhite_;
+    mutable QImage srcDark_;
+    mutable QImage srcWhite_;
     QImage bitmap_;
     int drawCount_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "common/ui/tool_icons.h"
 #include "settings/ui/skin_style.h"
 #include "settings/ui/skins.h"
 
@@ -93,6 +94,26 @@ TEST_P(SkinStyleTest, APaletteSetOnAWidgetReachesItsChildren) {
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     EXPECT_EQ(child->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+}
+
+// The tool buttons' icons are drawn in the skin's colours each time they are shown: one made
+// under one skin shows in the other's colours after a switch.
+TEST(ToolIcons, FollowTheSkinInUse) {
+    for (const auto kind : {ui::ToolIcon::List, ui::ToolIcon::NewFolder, ui::ToolIcon::Trash}) {
+        const QIcon icon = ui::MakeToolIcon(kind);
+        ASSERT_TRUE(SelectSkin(QStringLiteral("Dark")));
+        const QImage dark = icon.pixmap(QSize(16, 16)).toImage();
+        const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+        ASSERT_TRUE(SelectSkin(QStringLiteral("Light")));
+        const QImage light = icon.pixmap(QSize(16, 16)).toImage();
+        SelectSkin(QStringLiteral("Dark"));
+        int inked = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) inked += qAlpha(dark.pixel(x, y)) > 128;
+        EXPECT_GT(inked, 10) << static_cast<int>(kind);
+        EXPECT_NE(dark, light) << static_cast<int>(kind);
+        EXPECT_NE(dark, disabled) << static_cast<int>(kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, SkinStyleTest, ::testing::Values("Dark", "Light"));
