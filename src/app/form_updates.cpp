@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProgressDialog>
 
 #include "app/main_form.h"
 #include "app/app_menu.h"
@@ -24,6 +25,36 @@ void TMainForm::CreateUpdater() {
         QCoreApplication::quit();
     });
     connect(menu_->mMenuCheckUpdates, &QAction::triggered, updateCtl_.get(), &UpdateController::MenuCheck);
+    // The download's progress, with Cancel, in a window of its own while it runs.
+    connect(updateCtl_.get(), &UpdateController::DownloadStarted, this, [this](const QString& version) {
+        delete downloadProgress_;
+        downloadProgress_ = new QProgressDialog(QStringLiteral("Downloading version %1...").arg(version),
+                                                QStringLiteral("Cancel"), 0, 0, this);
+        downloadProgress_->setObjectName(QStringLiteral("DownloadProgress"));
+        downloadProgress_->setWindowTitle(QStringLiteral("Update"));
+        downloadProgress_->setWindowModality(Qt::WindowModal);
+        downloadProgress_->setMinimumDuration(0);
+        downloadProgress_->setAutoClose(false);
+        downloadProgress_->setAutoReset(false);
+        connect(downloadProgress_, &QProgressDialog::canceled, updateCtl_.get(), &UpdateController::CancelDownload);
+        downloadProgress_->show();
+    });
+    connect(updateCtl_.get(), &UpdateController::DownloadProgress, this,
+            [this](int file, int files, qint64 received, qint64 total) {
+                if (!downloadProgress_) return;
+                // Shown in KiB, so that a file of any size fits the bar's range.
+                downloadProgress_->setMaximum(total > 0 ? static_cast<int>(total / 1024) + 1 : 0);
+                downloadProgress_->setValue(total > 0 ? static_cast<int>(received / 1024) : 0);
+                if (files > 1)
+                    downloadProgress_->setLabelText(
+                        QStringLiteral("Downloading file %1 of %2...").arg(file + 1).arg(files));
+            });
+    connect(updateCtl_.get(), &UpdateController::DownloadEnded, this, [this] {
+        if (!downloadProgress_) return;
+        downloadProgress_->hide();
+        downloadProgress_->deleteLater();
+        downloadProgress_ = nullptr;
+    });
     // The link of the "Update available" notice starts the update.
     FStack->SetUpdateHandler([this] { updateCtl_->LinkClicked(); });
 }

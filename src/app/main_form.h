@@ -20,6 +20,7 @@
 #include "shifter/shifter_test_counter.h"
 #include "tools/update_check.h"
 
+class QProgressDialog;
 class QTabWidget;
 
 namespace dravo {
@@ -250,6 +251,7 @@ private:
     TFormSettings* FormSettings = nullptr;  // made once, reused
     TFormComPort* FormComPort = nullptr;    // made once, kept while hidden
     TFormAbout* FormAbout = nullptr;        // made once, reused
+    QProgressDialog* downloadProgress_ = nullptr;         // while an update downloads
     TFormConnectionCheck* FormConnectionCheck = nullptr;  // made on first use, reused
     std::unique_ptr<UpdateController> updateCtl_;
     TBasePage* TabBase = nullptr;

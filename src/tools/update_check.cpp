@@ -168,6 +168,7 @@ bool TUpdater::Download(const QString& folder) {
     if (Busy()) return false;
     folder_ = folder.isEmpty() ? QFileInfo(programFile_).absolutePath() : folder;
     nextFile_ = 0;
+    cancelled_ = false;
     done_.clear();
     if (info_.files.isEmpty()) {
         QTimer::singleShot(0, this, [this] { FailDownload(QStringLiteral("The update lists no file to download.")); });
@@ -225,6 +226,12 @@ qint64 TUpdater::DownloadLimit() const {
     return stated >= 0 ? std::min(stated, maxDownloadBytes_) : maxDownloadBytes_;
 }
 
+void TUpdater::CancelDownload() {
+    if (!reply_ || !file_) return;
+    cancelled_ = true;
+    reply_->abort();  // DownloadFinished deletes what was fetched
+}
+
 void TUpdater::DownloadData() {
     if (!reply_ || !file_ || tooLarge_) return;
     const qint64 limit = DownloadLimit();
@@ -244,6 +251,10 @@ void TUpdater::DownloadData() {
             return;
         }
     }
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 stated = info_.files[nextFile_].size;
+    const qint64 total = stated >= 0 ? stated : length.isValid() ? length.toLongLong() : -1;
+    emit DownloadProgress(nextFile_, static_cast<int>(info_.files.size()), received_, total);
 }
 
 void TUpdater::DownloadFinished() {
@@ -257,6 +268,15 @@ void TUpdater::DownloadFinished() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool written = file_->flush() && file_->error() == QFileDevice::NoError;
     file_->close();
+    if (cancelled_) {
+        file_->remove();
+        file_.reset();
+        pendingResult_ = false;
+        for (const DownloadedFile& d : done_) QFile::remove(d.temporary);
+        done_.clear();
+        emit DownloadCancelled();
+        return;
+    }
     if (tooLarge_ || reply->error() != QNetworkReply::NoError || status != 200 || !written) {
         const QString why = tooLarge_ ? QStringLiteral("it is larger than %1 bytes").arg(DownloadLimit())
                             : reply->error() != QNetworkReply::NoError ? ErrorText(reply)

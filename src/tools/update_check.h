@@ -97,6 +97,8 @@ public:
     // verifies each; Downloaded() or DownloadFailed() follows. A file that does not match its
     // SHA-256 is deleted, and so is every file this run fetched before.
     bool Download(const QString& folder = {});
+    // Stops a download: what it fetched is deleted and DownloadCancelled() follows.
+    void CancelDownload();
 
     // The file name that `url` is saved as in `folder`; empty when the address names none.
     static QString TargetFor(const QUrl& url, const QString& folder);
@@ -111,6 +113,9 @@ signals:
     void Checked(const dravo::TUpdater::CheckResult& result);
     void Downloaded(const QList<dravo::DownloadedFile>& files);
     void DownloadFailed(const QString& error);
+    void DownloadCancelled();
+    // File `file` (0-based) of `files`: `received` bytes of `total` (-1 while the size is not known).
+    void DownloadProgress(int file, int files, qint64 received, qint64 total);
 
 private:
     QNetworkReply* Get(const QUrl& url);
@@ -137,6 +142,7 @@ private:
     qint64 maxDownloadBytes_ = kMaxDownloadBytes;
     qint64 received_ = 0;
     bool tooLarge_ = false;
+    bool cancelled_ = false;
     bool pendingResult_ = false;
     // The download run.
     QString folder_;

@@ -22,7 +22,16 @@ UpdateController::UpdateController(TOskelConfig& config, Prompts& prompts, Updat
     : QObject(parent), config_(config), prompts_(prompts), options_(std::move(options)), updater_(new TUpdater(this)) {
     connect(updater_, &TUpdater::Checked, this, &UpdateController::Checked);
     connect(updater_, &TUpdater::Downloaded, this, &UpdateController::Downloaded);
-    connect(updater_, &TUpdater::DownloadFailed, this, &UpdateController::Failed);
+    connect(updater_, &TUpdater::DownloadFailed, this, [this](const QString& error) {
+        emit DownloadEnded();
+        Failed(error);
+    });
+    connect(updater_, &TUpdater::DownloadCancelled, this, [this] {
+        run_ = Run::None;
+        emit DownloadEnded();
+        emit Log(kLogInfo, QStringLiteral("The download was cancelled; nothing was changed."), true);
+    });
+    connect(updater_, &TUpdater::DownloadProgress, this, &UpdateController::DownloadProgress);
     if (options_.configure) options_.configure(*updater_);
 }
 
@@ -122,6 +131,14 @@ void UpdateController::Checked(const TUpdater::CheckResult& result) {
                          QStringLiteral("Opening the update page ") + result.info.firstAddress.toDisplayString(), true);
                 OpenPage(result.info.firstAddress);
             } else {
+                if (!prompts_.Question(
+                        promptParent_, QStringLiteral("Update"),
+                        QStringLiteral("A new version %1 is available. Install it now?").arg(result.info.version))) {
+                    emit Log(kLogInfo,
+                             QStringLiteral("The update to version %1 was not installed.").arg(result.info.version),
+                             true);
+                    return;
+                }
                 QString folder;  // the program's folder
                 if (result.info.method == UpdateInfo::SetupProgram) {
                     // A setup program is fetched into a private folder of its own.
@@ -135,6 +152,7 @@ void UpdateController::Checked(const TUpdater::CheckResult& result) {
                 }
                 emit Log(kLogInfo, QStringLiteral("Downloading version ") + result.info.version, true);
                 run_ = Run::Full;
+                emit DownloadStarted(result.info.version);
                 updater_->Download(folder);
             }
             return;
@@ -156,8 +174,11 @@ void UpdateController::Failed(const QString& error) {
     prompts_.Error(promptParent_, QStringLiteral("Update"), error);
 }
 
+void UpdateController::CancelDownload() { updater_->CancelDownload(); }
+
 void UpdateController::Downloaded(const QList<DownloadedFile>& files) {
     run_ = Run::None;
+    emit DownloadEnded();
     if (closing_) {
         for (const DownloadedFile& f : files) QFile::remove(f.temporary);
         return;

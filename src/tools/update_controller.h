@@ -34,8 +34,10 @@ public:
     // Help > Check for Updates: the answer in a box (a start-up check still running hands its
     // answer to the box).
     void MenuCheck();
-    // The link of the "Update available" notice: the full run.
+    // The link of the "Update available" notice: the full run. It asks before it downloads.
     void LinkClicked();
+    // The progress window's Cancel: the download stops and what it fetched is deleted.
+    void CancelDownload();
 
 signals:
     // A line for the log (level as in log/log_level.h; `ui`: also in the log window).
@@ -44,6 +46,11 @@ signals:
     void UpdateAvailable();
     // The updater or the setup program runs: the program must end now.
     void EndProgramRequested();
+    // A download runs (the window shows its progress, with Cancel), moves on, and ends (done,
+    // failed or cancelled). `total` is -1 while the size is not known.
+    void DownloadStarted(const QString& version);
+    void DownloadProgress(int file, int files, qint64 received, qint64 total);
+    void DownloadEnded();
 
 private:
     enum class Run { None, Startup, Menu, Full };

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTest>
 
 #include "app/app_menu.h"
@@ -144,6 +146,7 @@ TEST_F(UpdateTest, ANewerVersionPostsTheUpdateNotice) {
         if (auto* n = qobject_cast<TOskelNotificationWindow*>(w); n && n->IsUpdate()) notice = n;
     ASSERT_TRUE(notice);
     ASSERT_TRUE(PumpUntil([notice] { return notice->UpdateLabel()->isVisible(); }));
+    prompts.answers.push_back(Prompts::Answer::Yes);
     QTest::mouseClick(notice->UpdateLabel(), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([this] { return quits == 1; }, 20000)) << AppLog().toStdString();
     EXPECT_EQ(started.size(), 1);
@@ -153,6 +156,7 @@ TEST_F(UpdateTest, TheNoticesLinkHandsAVerifiedProgramToTheUpdater) {
     updates.checkAtStart = false;
     Create(std::make_unique<FakeBackend>());
     OfferNewer("new program", "new program");
+    prompts.answers.push_back(Prompts::Answer::Yes);
     form->UpdateRuns().LinkClicked();
     ASSERT_TRUE(PumpUntil([this] { return quits == 1; }, 20000)) << AppLog().toStdString();
     ASSERT_EQ(started.size(), 1);
@@ -169,13 +173,42 @@ TEST_F(UpdateTest, ADownloadThatDoesNotMatchIsDeletedReportedAndNeverRun) {
     updates.checkAtStart = false;
     Create(std::make_unique<FakeBackend>());
     OfferNewer("tampered program", "new program");
+    prompts.answers.push_back(Prompts::Answer::Yes);
     form->UpdateRuns().LinkClicked();
-    ASSERT_TRUE(PumpUntil([this] { return !prompts.asked.isEmpty(); }, 20000));
-    EXPECT_TRUE(prompts.asked[0].contains(QStringLiteral("does not match its SHA-256"))) << prompts.asked[0].toStdString();
+    ASSERT_TRUE(PumpUntil([this] { return prompts.asked.size() == 2; }, 20000));
+    EXPECT_TRUE(prompts.asked[1].contains(QStringLiteral("does not match its SHA-256")))
+        << prompts.asked[0].toStdString();
     EXPECT_FALSE(QFile::exists(programFile + QStringLiteral(".uTMP")));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(AppLog().contains(QStringLiteral("does not match its SHA-256")));
+}
+
+// The download shows its progress in a window of its own, whose Cancel stops it.
+TEST_F(UpdateTest, TheDownloadShowsItsProgressAndCancelStopsIt) {
+    updates.checkAtStart = false;
+    Create(std::make_unique<FakeBackend>());
+    OfferNewer("new program", "new program");
+    server.SetHeld(QStringLiteral("/dl/DravoWheelConfig"), QByteArray(64 * 1024, 'p'));
+    prompts.answers.push_back(Prompts::Answer::Yes);
+    form->UpdateRuns().LinkClicked();
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            progress = form->findChild<QProgressDialog*>(QStringLiteral("DownloadProgress"));
+            return progress && progress->isVisible() && progress->value() > 0;
+        },
+        20000));
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Downloading version 2.1.0.3..."));
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    QPointer<QProgressDialog> shown(progress);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return !shown || !shown->isVisible(); }));
+    EXPECT_FALSE(QFile::exists(programFile + QStringLiteral(".uTMP")));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(UpdateTest, APackageManagedInstallOpensTheDownloadPageInstead) {

@@ -24,6 +24,7 @@ public:
     struct Answer {
         int status = 200;
         QByteArray body;
+        bool hold = false;  // only the first half of the body is sent, and the answer never ends
     };
 
     HttpsTestServer() {
@@ -48,6 +49,8 @@ public:
         return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
     }
     void Set(const QString& path, QByteArray body, int status = 200) { answers_[path] = {status, std::move(body)}; }
+    // An answer that stops halfway, as a slow download does.
+    void SetHeld(const QString& path, QByteArray body) { answers_[path] = {200, std::move(body), true}; }
 
     // The test authority, for a client that trusts it explicitly.
     static QSslCertificate Authority() { return LoadCertificate("ca.pem"); }
@@ -81,6 +84,10 @@ private:
             QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Error") +
                               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                               QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+            if (a.hold) {
+                socket->write(head + a.body.left(a.body.size() / 2));
+                return;
+            }
             socket->write(head + a.body);
             socket->disconnectFromHost();
         });

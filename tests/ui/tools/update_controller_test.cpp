@@ -84,11 +84,56 @@ TEST_F(UpdateControllerTest, ANewerVersionIsAnnouncedAndItsLinkDownloadsVerifies
     ASSERT_TRUE(Done());
     EXPECT_EQ(available.count(), 1);
 
+    prompts.answers.push_back(Prompts::Answer::Yes);
+    QSignalSpy progress(ctl.get(), &UpdateController::DownloadProgress);
+    QSignalSpy ended(ctl.get(), &UpdateController::DownloadEnded);
     ctl->LinkClicked();
     ASSERT_TRUE(QTest::qWaitFor([&] { return end.count() == 1; }, 20000)) << log.join('\n').toStdString();
+    EXPECT_EQ(prompts.asked.value(0), QStringLiteral("Update|A new version 2.1.0.3 is available. Install it now?"));
+    ASSERT_GE(progress.count(), 1);
+    EXPECT_EQ(progress.last().at(2).toLongLong(), 11);  // all of "new program"
+    EXPECT_EQ(ended.count(), 1);
     ASSERT_EQ(started.size(), 1);  // the updater, which replaces the program once it has ended
     EXPECT_TRUE(log.contains(QStringLiteral("1 Downloading version 2.1.0.3")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("bin/DravoWheelConfig.uTMP"))));
+}
+
+// The update's question answered No downloads nothing; a download cancelled halfway leaves
+// nothing behind and hands nothing over.
+TEST_F(UpdateControllerTest, TheUpdateAsksFirstAndADownloadCanBeCancelled) {
+    const QByteArray program(64 * 1024, 'p');
+    server.SetHeld(QStringLiteral("/dl/DravoWheelConfig"), program);
+    server.Set(QStringLiteral("/DravoWheelConfig.txt"),
+               "#version=2.1.0.3\r\n#url=" + server.Url(QStringLiteral("/dl/DravoWheelConfig")).toEncoded() +
+                   "\r\n#sha256=" + Sha(program).toHex() + "\r\n");
+    QSignalSpy started_(ctl.get(), &UpdateController::DownloadStarted);
+    QSignalSpy progress(ctl.get(), &UpdateController::DownloadProgress);
+    QSignalSpy ended(ctl.get(), &UpdateController::DownloadEnded);
+    QSignalSpy end(ctl.get(), &UpdateController::EndProgramRequested);
+
+    prompts.answers.push_back(Prompts::Answer::No);
+    ctl->LinkClicked();
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Update|A new version 2.1.0.3 is available. Install it now?")});
+    EXPECT_FALSE(server.requests.contains(QStringLiteral("/dl/DravoWheelConfig")));
+    EXPECT_EQ(started_.count(), 0);
+
+    prompts.answers.push_back(Prompts::Answer::Yes);
+    ctl->LinkClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 20000)) << log.join('\n').toStdString();
+    EXPECT_EQ(started_.count(), 1);
+    EXPECT_EQ(progress.last().at(3).toLongLong(), program.size());
+    const QString temporary = dir.filePath(QStringLiteral("bin/DravoWheelConfig.uTMP"));
+    EXPECT_TRUE(QFile::exists(temporary));
+    ctl->CancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 20000));
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(ctl->Updater().Busy());
+    QTest::qWait(50);
+    EXPECT_EQ(end.count(), 0);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(prompts.asked.size(), 2);  // the two questions: a cancel is no error
+    EXPECT_TRUE(log.contains(QStringLiteral("1 The download was cancelled; nothing was changed.")));
 }
 
 }  // namespace
