@@ -1,9 +1,23 @@
-// The main window's glue for its tool windows: the serial port monitor.
+// The main window's glue for its tool windows: the serial port monitor; the donation button.
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "app/app_menu.h"
 #include "app/main_form.h"
 #include "tools/serial_port_form.h"
 
 namespace dravo {
+
+namespace {
+const char kDonationAddress[] = "https://www.dravo-racing.com/donate";
+}  // namespace
+
+void TMainForm::donateMeClick() {
+    const QUrl page(QString::fromLatin1(kDonationAddress));
+    const bool opened = options_.updates.openUrl ? options_.updates.openUrl(page) : QDesktopServices::openUrl(page);
+    if (!opened)
+        SetSysLog(kLogWarning, QStringLiteral("Cannot open the donation page ") + page.toDisplayString(), true);
+}
 
 TFormComPort* TMainForm::SerialMonitor() {
     // Made when first opened; it keeps its port and text while hidden.

@@ -5,8 +5,11 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+
+#include "common/ui/tool_icons.h"
 
 namespace dravo {
 
@@ -26,6 +29,16 @@ InfoBanner::InfoBanner(QWidget* parent) : QWidget(parent) {
     poll_.setSingleShot(true);
     poll_.setInterval(kHiddenPollMs);
     connect(&poll_, &QTimer::timeout, this, &InfoBanner::Poll);
+
+    donateMe = new QToolButton(this);
+    donateMe->setObjectName(QStringLiteral("donateMe"));
+    donateMe->setIcon(ui::MakeToolIcon(ui::ToolIcon::Heart));
+    donateMe->setIconSize(QSize(22, 22));
+    donateMe->setAutoRaise(true);
+    donateMe->setCursor(Qt::PointingHandCursor);
+    donateMe->setToolTip(QStringLiteral("Support the development of this program (opens the donation page)"));
+    donateMe->setAccessibleName(QStringLiteral("Donate"));
+    connect(donateMe, &QToolButton::clicked, this, &InfoBanner::DonateClicked);
 }
 
 void InfoBanner::Poll() {
@@ -98,7 +111,7 @@ void InfoBanner::Shift(int left) {
     const int dx = left - left_;
     left_ = left;
     ++frames_;
-    scroll(dx, 0, QRect(0, strip.top(), width(), strip.height()));
+    scroll(dx, 0, QRect(0, strip.top(), TextWidth(), strip.height()));
 }
 
 void InfoBanner::SlideDone() {
@@ -141,6 +154,9 @@ void InfoBanner::SetBackground(int themeImage) {
 
 void InfoBanner::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const QSize button = donateMe->sizeHint();
+    donateMe->setGeometry(width() - button.width() - 8, (height() - button.height()) / 2, button.width(),
+                          button.height());
     RenderBackground();
     RenderRibbon();
 }
@@ -224,7 +240,11 @@ void InfoBanner::paintEvent(QPaintEvent* event) {
     const QRect r = event->rect();
     p.drawPixmap(r, background_, QRectF(QPointF(r.topLeft()) * background_.devicePixelRatio(),
                                         QSizeF(r.size()) * background_.devicePixelRatio()));
-    if (!ribbon_.isNull()) p.drawPixmap(RibbonRect().topLeft(), ribbon_);
+    if (ribbon_.isNull()) return;
+    p.setClipRect(0, 0, TextWidth(), height());
+    p.drawPixmap(RibbonRect().topLeft(), ribbon_);
 }
+
+int InfoBanner::TextWidth() const { return std::max(0, donateMe->x() - 4); }
 
 }  // namespace dravo

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class QToolButton;
+
 namespace dravo {
 
 class InfoBanner : public QWidget {
@@ -22,6 +24,9 @@ public:
     };
 
     explicit InfoBanner(QWidget* parent = nullptr);
+
+    // The donation button at the banner's right end: it opens the donation page.
+    QToolButton* donateMe = nullptr;
     // Lines shown one after the other: a title, the maker, the year.
     void SetLines(const QStringList& lines);
     const QStringList& Lines() const { return lines_; }
@@ -41,6 +46,9 @@ public:
     int Frames() const { return frames_; }
     int RestingLine() const { return resting_; }
 
+signals:
+    void DonateClicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -57,6 +65,8 @@ private:
     void RenderBackground();
     void RenderRibbon();
     QRect RibbonRect() const;
+    // The text runs left of the donation button, never under it.
+    int TextWidth() const;
     // The ribbon's left edge that puts line i in the middle (i == count: the copy of line 0).
     int CentredLeft(int line) const;
 

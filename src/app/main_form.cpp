@@ -108,6 +108,7 @@ void TMainForm::FormCreate() {
     CreateUpdater();
 
     InfoText->Start();
+    connect(InfoText, &InfoBanner::DonateClicked, this, &TMainForm::donateMeClick);
     setWindowTitle(QStringLiteral("Dravo Configuration v") + GetFileVersion());
     shifterCtl_->SetPromptParent(this, windowTitle());
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));

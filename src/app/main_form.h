@@ -111,6 +111,7 @@ public:
     TFormSettings* Preferences();
     // The serial port monitor: shown, not modal.
     void mnuSerialPortDlgClick();
+    void donateMeClick();
     TFormComPort* SerialMonitor();
 
     // --- Power and session ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/app_menu.h"
 #include "e2e/main_form_fixture.h"
@@ -222,6 +223,18 @@ TEST_F(UpdateTest, APackageManagedInstallOpensTheDownloadPageInstead) {
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.Url({}).port())));
     EXPECT_TRUE(server.requests.isEmpty());
     EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UpdateTest, TheDonationButtonInTheHeaderOpensTheDonationPage) {
+    updates.checkAtStart = false;
+    Create(std::make_unique<FakeBackend>());
+    QToolButton* donate = form->findChild<QToolButton*>(QStringLiteral("donateMe"));
+    ASSERT_TRUE(donate);
+    EXPECT_TRUE(donate->isVisible());
+    EXPECT_EQ(donate->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(donate, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://www.dravo-racing.com/donate")));
 }
 
 TEST_F(UpdateTest, TheAboutItemShowsTheBoxWithTheVersion) {

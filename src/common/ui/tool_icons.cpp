@@ -52,6 +52,18 @@ public:
                 painter->drawLine(QPointF(6, 9.5), QPointF(10, 9.5));
                 break;
             }
+            case ToolIcon::Heart: {
+                QPainterPath heart;
+                heart.moveTo(8, 14);
+                heart.cubicTo(1, 9, 0.5, 5, 3, 3.2);
+                heart.cubicTo(5, 1.8, 7, 2.8, 8, 4.6);
+                heart.cubicTo(9, 2.8, 11, 1.8, 13, 3.2);
+                heart.cubicTo(15.5, 5, 15, 9, 8, 14);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(disabled ? ink : QColor(0xd9, 0x3a, 0x3a));
+                painter->drawPath(heart);
+                break;
+            }
             case ToolIcon::Trash:
                 painter->drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
                 painter->drawLine(QPointF(6.5, 4), QPointF(6.5, 2.5));

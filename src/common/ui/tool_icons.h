@@ -10,6 +10,7 @@ enum class ToolIcon {
     List,       // lines of a list: rename the selected entry
     NewFolder,  // a folder with a plus: add
     Trash,      // a waste bin: delete
+    Heart,      // support the program
 };
 
 QIcon MakeToolIcon(ToolIcon kind);
