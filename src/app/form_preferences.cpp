@@ -2,6 +2,7 @@
 // configuration each time the dialog shows and writes it back, then stores it, on OK.
 #include "app/app_menu.h"
 #include "app/main_form.h"
+#include "device/wheelbase_controller.h"
 #include "settings/ui/settings_form.h"
 
 namespace dravo {
@@ -13,10 +14,8 @@ TFormSettings* TMainForm::Preferences() {
     connect(FormSettings, &TFormSettings::WriteFailed, this,
             [this](const QString& msg) { SetSysLog(kLogError, msg, true); });
     connect(FormSettings, &TFormSettings::FormShow, wheelBase_.get(), &WheelBaseLink::RequestGeneralConfig);
-    connect(FormSettings, &TFormSettings::OkClicked, this, [this] {
-        wheelBase_->SendGeneralConfig(FormSettings->GeneralConfig());
-        wheelBase_->SaveDeviceGlobal();
-    });
+    connect(FormSettings, &TFormSettings::OkClicked, this,
+            [this] { wheelCtl_->WriteGeneralConfig(FormSettings->GeneralConfig()); });
     connect(wheelBase_.get(), &WheelBaseLink::GeneralConfigReceived, FormSettings, &TFormSettings::ShowGeneralConfig);
     FormSettings->FormCreate();
     return FormSettings;

@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 #include "app/status_bar.h"
 #include "common/ui/prompts.h"
+#include "device/wheelbase_controller.h"
 #include "settings/oskel_config.h"
 #include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/debug_page.h"
@@ -29,8 +30,10 @@ void TMainForm::ConnectWheelBase() {
     });
     connect(TabBase, &TBasePage::WheelAngleHover, this,
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
-    connect(TabBase, &TBasePage::CenterizeClicked, link, &WheelBaseLink::SendCenterize);
-    connect(TabBase, &TBasePage::CalibrateClicked, this, &TMainForm::btnCalibrateClick);
+    wheelCtl_ = std::make_unique<WheelBaseController>(*link, *prompts_);
+    wheelCtl_->SetPromptParent(this);
+    connect(TabBase, &TBasePage::CenterizeClicked, wheelCtl_.get(), &WheelBaseController::Centre);
+    connect(TabBase, &TBasePage::CalibrateClicked, wheelCtl_.get(), &WheelBaseController::Calibrate);
     // A later connection reads the hardware settings by itself; the first one reads them when
     // the Hardware page is the one showing.
     connect(link, &WheelBaseLink::FirstConnection, this, [this] {
@@ -48,8 +51,11 @@ void TMainForm::ConnectHardwarePage() {
     connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ShowJoystickConfig);
     connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
-    connect(TabHardware, &THardwarePage::SaveClicked, this, &TMainForm::btnHardwareSaveClick);
-    connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::btnHardwareApplyClick);
+    // Save stores what the page shows: Apply first, then the save, which ends in a restart.
+    connect(TabHardware, &THardwarePage::SaveClicked, this,
+            [this] { wheelCtl_->SaveHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig()); });
+    connect(TabHardware, &THardwarePage::ApplyClicked, this,
+            [this] { wheelCtl_->ApplyHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig()); });
     TabHardware->SetSaveRunning(link->HardwareSaveRunning());
     TabHardware->SetStale(!link->Connected());
 }
@@ -92,26 +98,6 @@ void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }
 void TMainForm::TabHardwareShow() {
     wheelBase_->RequestJoystickConfig();
     wheelBase_->RequestMotorConfig();
-}
-
-void TMainForm::btnHardwareApplyClick() {
-    wheelBase_->SendJoystickConfig(TabHardware->BuildJoystickConfig());
-    wheelBase_->SendMotorConfig(TabHardware->BuildMotorConfig());
-}
-
-// Save stores what the page shows: Apply first, then the save, which ends in a restart.
-void TMainForm::btnHardwareSaveClick() {
-    btnHardwareApplyClick();
-    wheelBase_->HardwareSave();
-}
-
-void TMainForm::btnCalibrateClick() {
-    const auto answer = prompts_->Warning(
-        this, QStringLiteral("Calibration Confirmation"),
-        QStringLiteral("Please be careful with calibration function. The wheel may spin with high speed and may "
-                       "cause serious injury. Tell your children to stay away from the wheel before continuing. "
-                       "Are you sure you want to continue?"));
-    if (answer == Prompts::Answer::Yes) wheelBase_->SendCalibrate();
 }
 
 }  // namespace dravo

@@ -25,6 +25,7 @@
 #include "log/ui/log_window.h"
 #include "log/ui/notification_stack.h"
 #include "device/device_router.h"
+#include "device/wheelbase_controller.h"
 #include "profiles/profile_controller.h"
 #include "shifter/shifter_controller.h"
 #include "tools/update_controller.h"

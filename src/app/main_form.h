@@ -31,6 +31,7 @@ class InfoBanner;
 class DeviceRouter;
 class ProfileController;
 class ShifterController;
+class WheelBaseController;
 class UpdateController;
 class Prompts;
 class ShifterLink;
@@ -88,10 +89,7 @@ public:
     QString SettingsFilePath() const;
     QString LogsDir() const;
     void btnReconnectWheelBaseClick();
-    void btnHardwareApplyClick();
-    void btnHardwareSaveClick();
     // Asks before the wheel is driven: only Yes sends the calibration.
-    void btnCalibrateClick();
     // --- Shifter page --------------------------------------------------------------------------
     ShifterController& ShifterControl() const { return *shifterCtl_; }
     void ShifterPosTimer();
@@ -238,6 +236,7 @@ private:
     std::unique_ptr<ShifterLink> shifters_;
     std::unique_ptr<ProfileController> profileCtl_;
     std::unique_ptr<ShifterController> shifterCtl_;
+    std::unique_ptr<WheelBaseController> wheelCtl_;
     std::unique_ptr<TNotificationStack> FStack;
     std::unique_ptr<ShifterDiagnose> diagnose_;
     std::unique_ptr<TThreadFileLog> FThreadFileLog;

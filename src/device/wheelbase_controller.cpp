@@ -1,0 +1,39 @@
+#include "device/wheelbase_controller.h"
+
+#include "common/prompts.h"
+#include "device/wheelbase_link.h"
+
+namespace dravo {
+
+WheelBaseController::WheelBaseController(WheelBaseLink& link, Prompts& prompts, QObject* parent)
+    : QObject(parent), link_(link), prompts_(prompts) {}
+
+void WheelBaseController::Centre() { link_.SendCenterize(); }
+
+bool WheelBaseController::Calibrate() {
+    const auto answer = prompts_.Warning(
+        promptParent_, QStringLiteral("Calibration Confirmation"),
+        QStringLiteral("Please be careful with calibration function. The wheel may spin with high speed and may "
+                       "cause serious injury. Tell your children to stay away from the wheel before continuing. "
+                       "Are you sure you want to continue?"));
+    if (answer != Prompts::Answer::Yes) return false;
+    link_.SendCalibrate();
+    return true;
+}
+
+void WheelBaseController::ApplyHardware(const TJoystickConfig& joystick, const TMotorConfig& motor) {
+    link_.SendJoystickConfig(joystick);
+    link_.SendMotorConfig(motor);
+}
+
+void WheelBaseController::SaveHardware(const TJoystickConfig& joystick, const TMotorConfig& motor) {
+    ApplyHardware(joystick, motor);
+    link_.HardwareSave();
+}
+
+void WheelBaseController::WriteGeneralConfig(const TGeneralConfig& config) {
+    link_.SendGeneralConfig(config);
+    link_.SaveDeviceGlobal();
+}
+
+}  // namespace dravo
