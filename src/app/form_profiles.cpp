@@ -32,6 +32,8 @@ void TMainForm::ConnectProfiles() {
     connect(profiles, &ProfileController::ListChanged, group, &TProfileGroup::ShowList);
     connect(profiles, &ProfileController::SelectionShown, group, &TProfileGroup::ShowSelection);
     connect(profiles, &ProfileController::SaveStarted, group, [group] { group->SetSaveEnabled(false); });
+    // A save sends the page's records: they are what the device has now.
+    connect(profiles, &ProfileController::SaveStarted, TabBase, &TBasePage::MarkApplied);
     connect(group, &TProfileGroup::SelectionChanged, profiles, &ProfileController::Select);
     connect(group, &TProfileGroup::UserPicked, profiles, &ProfileController::Pick);
     connect(group, &TProfileGroup::LoadClicked, profiles, &ProfileController::Load);
@@ -42,8 +44,12 @@ void TMainForm::ConnectProfiles() {
     connect(menu_->mMenuExportProfile, &QAction::triggered, profiles, &ProfileController::Export);
     connect(menu_->mMenuImportProfile, &QAction::triggered, profiles, &ProfileController::Import);
     // Apply sends the page's records: its own button, and the end of a profile load.
-    connect(TabBase, &TBasePage::ApplyClicked, profiles, &ProfileController::Apply);
-    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, profiles, &ProfileController::Apply);
+    const auto apply = [this] {
+        if (profileCtl_->Apply()) TabBase->MarkApplied();
+    };
+    connect(TabBase, &TBasePage::ApplyClicked, this, apply);
+    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, this, apply);
+    profiles->SetUnappliedSource([this] { return TabBase->HasUnappliedChanges(); });
     // The first connection applies the stored profile.
     connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, profiles, &ProfileController::ApplyStoredProfile);
 }

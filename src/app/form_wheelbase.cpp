@@ -28,6 +28,10 @@ void TMainForm::ConnectWheelBase() {
     connect(TabBase, &TBasePage::AnimateClicked, this, [this](bool on) {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
     });
+    // The page's tab says when it holds changes not yet applied.
+    connect(TabBase, &TBasePage::UnappliedChangesChanged, this, [this](bool changed) {
+        pages_->setTabText(pages_->indexOf(TabBase), changed ? QStringLiteral("Base *") : QStringLiteral("Base"));
+    });
     connect(TabBase, &TBasePage::WheelAngleHover, this,
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
     wheelCtl_ = std::make_unique<WheelBaseController>(*link, *prompts_);
@@ -93,7 +97,14 @@ void TMainForm::ShowWheelBaseConnection(bool connected) {
     if (TabDebug) TabDebug->SetStale(!connected);
 }
 
-void TMainForm::TabBaseShow() { wheelBase_->RefreshProfileRecords(); }
+void TMainForm::TabBaseShow() {
+    // Changes not yet applied stay on the page: it is read again only when it holds none.
+    if (TabBase->HasUnappliedChanges()) {
+        SetAppStatus(kLogInfo, QStringLiteral("The Base page keeps your changes; Apply sends them."));
+        return;
+    }
+    wheelBase_->RefreshProfileRecords();
+}
 
 void TMainForm::TabHardwareShow() {
     wheelBase_->RequestJoystickConfig();

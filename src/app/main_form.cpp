@@ -412,6 +412,17 @@ void TMainForm::AnimateBackground(const QColor& to) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Quitting with changes not yet applied asks; an ending session or a termination signal
+    // (Closing already set) does not wait for an answer.
+    if (!Closing && !closed_ && TabBase->HasUnappliedChanges()) {
+        const auto answer = prompts_->ApplyDiscardCancel(
+            this, windowTitle(),
+            QStringLiteral("The Base page has changes that were not applied. Apply them before quitting?"));
+        if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !profileCtl_->Apply())) {
+            event->ignore();
+            return;
+        }
+    }
     FormCloseQuery();
     FormClose();
     event->accept();

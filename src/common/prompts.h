@@ -24,6 +24,11 @@ public:
     // A question with Yes and No (No is the default button); true only for Yes, closing the box
     // is No.
     virtual bool Question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Changes that were not applied: Apply (Yes), Discard (No) or Cancel (the default; closing
+    // the box is Cancel). Without buttons of its own it asks as a warning.
+    virtual Answer ApplyDiscardCancel(QWidget* parent, const QString& title, const QString& text) {
+        return Warning(parent, title, text);
+    }
     // A line of text, starting as `initial`; nothing when the user cancelled.
     virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                              const QString& initial) = 0;

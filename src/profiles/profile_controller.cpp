@@ -68,6 +68,7 @@ void ProfileController::Select(int index) {
     wheelBase_.SetSlot(slot);
     shifters_.SetSlot(slot);
     if (index == selected_) return;
+    previous_ = selected_;
     selected_ = index;
     emit SelectionShown(index);
 }
@@ -146,6 +147,29 @@ void ProfileController::Save() {
 }
 
 void ProfileController::Pick(int index) {
+    // The list has already moved to the pick; changes on the page are the previous profile's.
+    const int from = index == selected_ ? previous_ : selected_;
+    if (unapplied_ && unapplied_()) {
+        const auto answer = prompts_.ApplyDiscardCancel(
+            promptParent_, QStringLiteral("Profiles"),
+            QStringLiteral("The Base page has changes that were not applied. Apply them before switching "
+                           "to %1?")
+                .arg(index >= 0 && index < names_.size() ? names_[index] : QString()));
+        if (answer == Prompts::Answer::Cancel) {
+            Select(from);  // back to the profile the changes belong to
+            return;
+        }
+        if (answer == Prompts::Answer::Yes) {
+            const int picked = selected_;
+            Select(from);
+            const bool applied = Apply();
+            Select(picked);
+            if (!applied) {
+                Select(from);
+                return;
+            }
+        }
+    }
     Select(index);
     if (index < profiles::kDeviceProfileCount) {
         Load();

@@ -35,6 +35,8 @@ public:
                       QString profilesDir, QObject* parent = nullptr);
 
     void SetEditedSource(EditedSource source) { edited_ = std::move(source); }
+    // Whether the page holds changes not yet applied: a pick of another profile asks first.
+    void SetUnappliedSource(std::function<bool()> source) { unapplied_ = std::move(source); }
     // The window the prompts' boxes belong to (an opaque handle).
     void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
     QString ProfilesDir() const { return profilesDir_; }
@@ -102,6 +104,8 @@ private:
     QString profilesDir_;
     QWidget* promptParent_ = nullptr;
     EditedSource edited_;
+    std::function<bool()> unapplied_;
+    int previous_ = -1;  // the selection before the last change
     QStringList names_;
     int selected_ = -1;
     int applyCount_ = 0;

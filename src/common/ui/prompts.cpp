@@ -31,6 +31,19 @@ bool MessageBoxPrompts::Question(QWidget* parent, const QString& title, const QS
            QMessageBox::Yes;
 }
 
+Prompts::Answer MessageBoxPrompts::ApplyDiscardCancel(QWidget* parent, const QString& title, const QString& text) {
+    // Cancel is the default: a stray Enter neither sends nor throws away anything.
+    switch (QMessageBox::question(parent, title, text, QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Cancel)) {
+        case QMessageBox::Apply:
+            return Answer::Yes;
+        case QMessageBox::Discard:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
 std::optional<QString> MessageBoxPrompts::InputText(QWidget* parent, const QString& title, const QString& prompt,
                                                      const QString& initial) {
     bool ok = false;

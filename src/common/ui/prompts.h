@@ -11,6 +11,7 @@ public:
     void Error(QWidget* parent, const QString& title, const QString& text) override;
     Answer Warning(QWidget* parent, const QString& title, const QString& text) override;
     bool Question(QWidget* parent, const QString& title, const QString& text) override;
+    Answer ApplyDiscardCancel(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
                                      const QString& initial) override;
     std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,

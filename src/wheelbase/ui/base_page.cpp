@@ -1,6 +1,9 @@
 #include "wheelbase/ui/base_page.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -104,6 +107,18 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     // Connected once every slider holds its default, so making the page shows no balloon.
     for (QSlider* s : trackBars_)
         connect(s, &QSlider::valueChanged, this, [this, s] { TrackBarChange(s); });
+
+    // Any control that holds a record's field: the page knows at once whether it holds changes.
+    MarkApplied();
+    for (QAbstractSlider* s : findChildren<QAbstractSlider*>())
+        connect(s, &QAbstractSlider::valueChanged, this, &TBasePage::CheckUnapplied);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TBasePage::CheckUnapplied);
+    for (QGroupBox* g : findChildren<QGroupBox*>())
+        if (g->isCheckable()) connect(g, &QGroupBox::toggled, this, &TBasePage::CheckUnapplied);
+    for (QSpinBox* s : findChildren<QSpinBox*>()) connect(s, &QSpinBox::valueChanged, this, &TBasePage::CheckUnapplied);
+    for (QDoubleSpinBox* s : findChildren<QDoubleSpinBox*>())
+        connect(s, &QDoubleSpinBox::textChanged, this, &TBasePage::CheckUnapplied);
 }
 
 TBasePage::~TBasePage() {

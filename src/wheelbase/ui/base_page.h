@@ -56,6 +56,11 @@ public:
     std::optional<TWheelBaseConfig> BuildWheelBaseConfig(QString* error = nullptr) const;
     TUserEffectConfig BuildUserEffectConfig() const;
 
+    // Whether the controls hold values other than the records last shown or applied (a value
+    // that cannot become a record counts as a change). Showing records or MarkApplied ends it.
+    bool HasUnappliedChanges() const;
+    void MarkApplied();
+
     // The maximum of the four filter sliders (10000 at start); a higher position is lowered.
     void SetFilterLimit(int limit);
     int FilterLimit() const;
@@ -168,6 +173,8 @@ public:
 
 signals:
     void ApplyClicked();
+    // The page came to hold changes not yet applied, or no longer does.
+    void UnappliedChangesChanged(bool changed);
     void CenterizeClicked();
     void CalibrateClicked();
     // The user switched the animation on or off.
@@ -212,6 +219,12 @@ private:
     bool wheelPending_ = false;
     int theme_ = 0;
     bool shownOnce_ = false;
+    // What the controls held right after the last records were shown or applied.
+    void CheckUnapplied();
+    std::optional<TWheelBaseConfig> shownWheel_;
+    TUserEffectConfig shownEffects_;
+    bool showing_ = false;
+    bool unapplied_ = false;
 };
 
 }  // namespace dravo

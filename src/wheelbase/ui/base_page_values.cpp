@@ -1,6 +1,7 @@
 // The Base page's values: records into controls and back, and the value balloon of the sliders.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -24,7 +25,33 @@ uint16_t Word(const QSlider* s) { return static_cast<uint16_t>(s->value()); }
 
 }  // namespace
 
+bool TBasePage::HasUnappliedChanges() const {
+    const std::optional<TWheelBaseConfig> wheel = BuildWheelBaseConfig();
+    return !wheel || wheel != shownWheel_ || BuildUserEffectConfig() != shownEffects_;
+}
+
+void TBasePage::MarkApplied() {
+    shownWheel_ = BuildWheelBaseConfig();
+    shownEffects_ = BuildUserEffectConfig();
+    CheckUnapplied();
+}
+
+void TBasePage::CheckUnapplied() {
+    if (showing_) return;
+    const bool now = HasUnappliedChanges();
+    if (now == unapplied_) return;
+    unapplied_ = now;
+    // The Apply button stands out while there is something to apply.
+    QFont font = btnApply->font();
+    font.setBold(now);
+    btnApply->setFont(font);
+    btnApply->setToolTip(now ? QStringLiteral("Send the changes on this page to the wheel base (not applied yet)")
+                             : QStringLiteral("Send the values on this page to the wheel base"));
+    emit UnappliedChangesChanged(now);
+}
+
 void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
+    showing_ = true;
     sMaxAngle->setValue(c.steeringAngle);
     sStopForce->setValue(c.stopForce);
     sMinForce->setValue(c.minForce);
@@ -49,6 +76,9 @@ void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
     sFrictionGain->setValue(Percent(c.frictionGain));
     sMaxForce->setValue(c.maxForce);
     chkReverseForce->setChecked(c.reverseForce);
+    showing_ = false;
+    shownWheel_ = BuildWheelBaseConfig();
+    CheckUnapplied();
 }
 
 std::optional<TWheelBaseConfig> TBasePage::BuildWheelBaseConfig(QString* error) const {
@@ -93,6 +123,7 @@ std::optional<TWheelBaseConfig> TBasePage::BuildWheelBaseConfig(QString* error) 
 }
 
 void TBasePage::ShowUserEffectConfig(const TUserEffectConfig& c) {
+    showing_ = true;
     userDamperForce->setValue(c.damperForce);
     userDamperGain->setValue(Percent(c.damperGain));
     userFrictionForce->setValue(c.frictionForce);
@@ -109,6 +140,9 @@ void TBasePage::ShowUserEffectConfig(const TUserEffectConfig& c) {
     GroupUserInertia->setChecked(c.enableInertia);
     GroupUserFriction->setChecked(c.enableFriction);
     GroupUserSpring->setChecked(c.enableSpring);
+    showing_ = false;
+    shownEffects_ = BuildUserEffectConfig();
+    CheckUnapplied();
 }
 
 TUserEffectConfig TBasePage::BuildUserEffectConfig() const {

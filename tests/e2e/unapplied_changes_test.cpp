@@ -1,0 +1,144 @@
+// Changes on the Base page that were not applied are never lost without a question: a tab round
+// trip keeps them, the tab says they are there, and quitting or picking another profile asks
+// Apply, Discard or Cancel.
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "device/protocol.h"
+#include "e2e/main_form_fixture.h"
+#include "profiles/profile_controller.h"
+#include "profiles/ui/profile_group.h"
+#include "simulated_bus.h"
+#include "wheelbase_model.h"
+
+namespace dravo::test {
+namespace {
+
+class UnappliedChangesTest : public MainFormFixture {
+protected:
+    void Start() {
+        auto backend = std::make_unique<sim::SimulatedBus>();
+        bus = backend.get();
+        wheel = bus->addWheelBase();
+        Create(std::move(backend));
+        ASSERT_TRUE(PumpUntil([this] {
+            return form->Profiles().ApplyCount() == 1 && form->WheelBase().FirmwareVersion() != "0.0.0.0" &&
+                   !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect);
+        }));
+        Pump(50);
+        bus->clearLogs();
+    }
+    sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
+    TBasePage* Base() const { return form->BasePage(); }
+    QString BaseTab() const { return form->PageControl()->tabText(form->PageControl()->indexOf(Base())); }
+    void ShowPage(QWidget* page) {
+        form->PageControl()->setCurrentWidget(page);
+        Pump(50);
+    }
+    void Pick(int index) {
+        form->ProfileGroup()->cProfiles->setCurrentIndex(index);
+        emit form->ProfileGroup()->cProfiles->activated(index);
+        Pump(50);
+    }
+    int Reads() const { return static_cast<int>(bus->commands(wheel.command, protocol::CmdRead).size()); }
+
+    sim::SimulatedBus* bus = nullptr;
+    sim::WheelBaseIds wheel;
+};
+
+TEST_F(UnappliedChangesTest, AnEditSurvivesATabRoundTripAndTheTabSaysItIsThere) {
+    Start();
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base"));
+    Base()->sStopForce->setValue(977);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base *"));
+    EXPECT_TRUE(Base()->btnApply->font().bold());
+
+    const int reads = Reads();
+    ShowPage(form->HardwarePage());
+    ShowPage(Base());
+    EXPECT_EQ(Base()->sStopForce->value(), 977);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base *"));
+    // The hardware page read its records; the Base page's were not read over the edit.
+    const int slot = form->WheelBase().Slot();
+    EXPECT_NE(Model()->wheelBaseConfig(slot).stopForce, 977);
+    EXPECT_GE(Reads() - reads, 2);  // joystick and motor
+    const int afterRoundTrip = Reads();
+
+    // Applied, the mark goes, and the next showing reads the device again.
+    Base()->btnApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return Model()->wheelBaseConfig(slot).stopForce == 977; }));
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base"));
+    EXPECT_FALSE(Base()->btnApply->font().bold());
+    ShowPage(form->HardwarePage());
+    ShowPage(Base());
+    EXPECT_GT(Reads(), afterRoundTrip + 2);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(UnappliedChangesTest, QuittingWithChangesAsksApplyDiscardOrCancel) {
+    struct Case {
+        Prompts::Answer answer;
+        bool closes;
+        bool sent;
+    };
+    for (const Case c : {Case{Prompts::Answer::Cancel, false, false}, Case{Prompts::Answer::No, true, false},
+                         Case{Prompts::Answer::Yes, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        Start();
+        const int slot = form->WheelBase().Slot();
+        Base()->sStopForce->setValue(977);
+        prompts.asked.clear();
+        prompts.answers = {c.answer};
+        EXPECT_EQ(form->close(), c.closes);
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_TRUE(prompts.asked[0].endsWith(
+            QStringLiteral("The Base page has changes that were not applied. Apply them before quitting?")));
+        Pump(100);
+        EXPECT_EQ(Model()->wheelBaseConfig(slot).stopForce == 977, c.sent);
+        EXPECT_EQ(form->isVisible(), !c.closes);
+        form.reset();
+    }
+}
+
+TEST_F(UnappliedChangesTest, QuittingWithoutChangesAsksNothing) {
+    Start();
+    // A change that was saved is no longer unapplied.
+    Base()->sStopForce->setValue(977);
+    form->ProfileGroup()->btnSaveProfile->click();
+    Pump(50);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base"));
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(UnappliedChangesTest, PickingAnotherProfileWithChangesAsksFirst) {
+    Start();
+    ASSERT_EQ(form->Profiles().Selected(), 0);
+    const int slot1 = form->WheelBase().Slot();
+
+    // Cancel: the list goes back to the profile the changes belong to; nothing is sent or loaded.
+    Base()->sStopForce->setValue(977);
+    prompts.answers = {Prompts::Answer::Cancel};
+    const auto loads = bus->commands(wheel.command, protocol::CmdLoad).size();
+    Pick(2);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Profiles|The Base page has changes")));
+    EXPECT_EQ(form->Profiles().Selected(), 0);
+    EXPECT_EQ(form->ProfileGroup()->cProfiles->currentIndex(), 0);
+    EXPECT_EQ(form->WheelBase().Slot(), slot1);
+    EXPECT_EQ(bus->commands(wheel.command, protocol::CmdLoad).size(), loads);
+    EXPECT_EQ(Base()->sStopForce->value(), 977);
+
+    // Apply: the changes go to the profile they were made on, then the pick goes ahead.
+    prompts.answers = {Prompts::Answer::Yes};
+    Pick(2);
+    ASSERT_TRUE(PumpUntil([&] { return Model()->wheelBaseConfig(slot1).stopForce == 977; }));
+    ASSERT_TRUE(PumpUntil([&] { return form->Profiles().Selected() == 2; }));
+    EXPECT_NE(form->WheelBase().Slot(), slot1);
+    EXPECT_EQ(prompts.asked.size(), 2);
+}
+
+}  // namespace
+}  // namespace dravo::test
