@@ -35,6 +35,11 @@ void TMainForm::ConnectMonitor() {
         TabMonitor->SetStale(!connected);
     });
     TabMonitor->SetStale(!link->Connected());
+    // A page that wants no wheel base reports (the shifter's) stops the rows: the time until they
+    // come again is a gap. PageChanged, connected before, has said which reports are wanted.
+    connect(pages_, &QTabWidget::currentChanged, TabMonitor, [this] {
+        if (!wheelBase_->ReportsWanted()) TabMonitor->MarkGap();
+    });
     connect(TabMonitor, &TMonitorPage::ExportClicked, this, &TMainForm::btnMonitorExportClick);
 }
 

@@ -60,7 +60,10 @@ void TMainForm::CreateUpdater() {
 }
 
 TFormAbout* TMainForm::AboutBox() {
-    if (!FormAbout) FormAbout = new TFormAbout(this);  // made when first shown, then reused
+    if (!FormAbout) {  // made when first shown, then reused
+        FormAbout = new TFormAbout(this);
+        if (options_.updates.openUrl) FormAbout->SetOpenUrl(options_.updates.openUrl);
+    }
     return FormAbout;
 }
 

@@ -343,7 +343,7 @@ void TMainForm::TogglePageTab(QWidget* page, const QString& title, QAction* item
 }
 
 void TMainForm::mMenuWindowDebugClick() {
-    TogglePageTab(DebugPage(), QStringLiteral("Debug"), menu_->mMenuWindowDebug, false);
+    TogglePageTab(DebugPage(), QStringLiteral("Debug"), menu_->mMenuWindowDebug, true);
 }
 
 void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringLiteral("Not implemented")); }

@@ -1,8 +1,10 @@
 #include "app/status_bar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QToolTip>
 #include <cmath>
 
 namespace dravo {
@@ -73,14 +75,72 @@ QSize TStatusBar::sizeHint() const {
     return {w, 22};
 }
 
+QRect TStatusBar::PanelRect(int panel) const {
+    if (panel < 0 || panel >= kPanels) return {};
+    int x = 0;
+    for (int i = 0; i < panel; ++i) x += widths_[i];
+    // The last panel takes what is left of the bar.
+    const int w = panel == kPanels - 1 ? std::max(widths_[panel], width() - x) : widths_[panel];
+    return {x, 0, w, height()};
+}
+
+int TStatusBar::PanelAt(int x) const {
+    for (int i = 0; i < kPanels; ++i)
+        if (x >= PanelRect(i).left() && x <= PanelRect(i).right()) return i;
+    return -1;
+}
+
+QString TStatusBar::PanelToolTip(int panel) const {
+    const auto state = [this](int icon) {
+        if (texts_[icon] == QLatin1String("Connected")) return QStringLiteral("connected");
+        if (texts_[icon] == QLatin1String("Restarting")) return QStringLiteral("restarting");
+        return QStringLiteral("not connected");
+    };
+    switch (panel) {
+        case kMessagePanel:
+            return texts_[panel].isEmpty() ? QStringLiteral("The last status message (none yet)")
+                                           : QStringLiteral("The last status message: ") + texts_[panel];
+        case kSelectionPanel:
+            return QStringLiteral("Reserved: this panel shows no state");
+        case kInfoPanel:
+            return QStringLiteral(
+                "The wheel's angle while the pointer rests on the wheel picture, or the shifter "
+                "test's gear counters (gear 1/gear 2)");
+        case kWheelBaseIcon:
+        case kWheelBaseLabel:
+            return QStringLiteral("Wheel base: ") + state(kWheelBaseIcon);
+        case kShifterIcon:
+        case kShifterLabel:
+            return QStringLiteral("Shifter: ") + state(kShifterIcon);
+        case kPedalIcon:
+        case kPedalLabel:
+            return QStringLiteral("Pedal: no pedal is supported by this version, so none is ever connected");
+        case kFirmwarePanel:
+            return QStringLiteral("Firmware version of the device whose page shows: ") + texts_[panel];
+        default:
+            return {};
+    }
+}
+
+bool TStatusBar::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int panel = PanelAt(help->pos().x());
+    if (panel < 0) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Shown while the pointer stays on the panel.
+    QToolTip::showText(help->globalPos(), PanelToolTip(panel), this, PanelRect(panel));
+    return true;
+}
+
 void TStatusBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    int x = 0;
     for (int i = 0; i < kPanels; ++i) {
-        // The last panel takes what is left of the bar.
-        const int w = i == kPanels - 1 ? std::max(widths_[i], width() - x) : widths_[i];
-        const QRect r(x, 0, w, height());
+        const QRect r = PanelRect(i);
         p.setPen(palette().mid().color());
         p.drawLine(r.topRight(), r.bottomRight());
         if (IsIconPanel(i)) {
@@ -90,7 +150,6 @@ void TStatusBar::paintEvent(QPaintEvent*) {
             p.drawText(r.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                        p.fontMetrics().elidedText(texts_[i], Qt::ElideRight, r.width() - 6));
         }
-        x += w;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's status bar: ten fixed panels; panels 3, 5 and 7 show a connection icon
-// chosen by their text ("Connected" or anything else).
+// chosen by their text ("Connected" or anything else). Resting the pointer on a panel shows
+// what it shows, in words.
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -42,8 +43,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // The panel's place in the bar (the last one takes what is left); the panel at x (-1: none).
+    QRect PanelRect(int panel) const;
+    int PanelAt(int x) const;
+    // What the panel shows, in words, with its state now.
+    QString PanelToolTip(int panel) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void UpdateAccessibleText();

@@ -11,7 +11,19 @@ namespace dravo::profiles {
 
 namespace {
 constexpr const char* kFormat = "DravoWheelConfig profile";
+
+// Why a record's member cannot be read: the field, its value and what it may be.
+template <class T>
+QString RecordProblem(const nlohmann::json& obj, const char* what) {
+    const auto problem = detail::FirstFieldProblem<T>(obj);
+    if (!problem) return QStringLiteral("The profile's %1 are not readable.").arg(QLatin1String(what));
+    const QString field = QString::fromStdString(problem->field);
+    if (problem->value.empty()) return QStringLiteral("The profile's %1 lack \"%2\".").arg(QLatin1String(what), field);
+    return QStringLiteral("In the profile's %1, \"%2\" is %3, but it must be %4.")
+        .arg(QLatin1String(what), field, QString::fromStdString(problem->value),
+             QString::fromStdString(problem->allowed));
 }
+}  // namespace
 
 QByteArray ExportProfile(const SharedProfile& profile) {
     // The name as a JSON string, non-ASCII characters escaped, so the file is plain ASCII.
@@ -49,9 +61,9 @@ ImportResult ImportProfile(const QByteArray& bytes) {
     TUserEffectConfig userEffect;
     try {
         if (!detail::FieldsFromObject(*wheel, wheelBase))
-            return fail("The profile's wheel base settings are incomplete or out of range.");
+            return {std::nullopt, RecordProblem<TWheelBaseConfig>(*wheel, "wheel base settings")};
         if (!detail::FieldsFromObject(*effects, userEffect))
-            return fail("The profile's user effect settings are incomplete or out of range.");
+            return {std::nullopt, RecordProblem<TUserEffectConfig>(*effects, "user effect settings")};
     } catch (...) {  // a member of an unexpected kind
         return fail("The profile's settings are not readable.");
     }

@@ -1,6 +1,7 @@
 #include "tools/about_form.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
+#include <utility>
 
 #include "tools/version.h"
 
@@ -79,7 +82,14 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     BuildDate = MakeLabel(sPanel1, "BuildDate", QStringLiteral("Build date"), 143, 51);
     Notice = MakeLabel(sPanel1, "Notice", QStringLiteral("Notice"), 8, 141,
                        QStringLiteral("\u00a9 Dravo Racing Hardware. All rights reserved."));
-    Notice->adjustSize();
+
+    donateMe = new QPushButton(QStringLiteral("Donate"), sPanel1);
+    donateMe->setObjectName(QStringLiteral("donateMe"));
+    donateMe->setAccessibleName(QStringLiteral("Donate"));
+    donateMe->setToolTip(QStringLiteral("Opens the donation page in your web browser"));
+    donateMe->setCursor(Qt::PointingHandCursor);
+    donateMe->move(143, 90);
+    connect(donateMe, &QPushButton::clicked, this, &TFormAbout::donateMeClick);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -87,6 +97,42 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     OKButton->setGeometry(111, 180, 75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    FitToText();
+}
+
+void TFormAbout::donateMeClick() {
+    const QUrl url(QString::fromLatin1(kDonationAddress));
+    if (openUrl_)
+        openUrl_(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void TFormAbout::FitToText() {
+    constexpr int kGap = 8;  // the panel's inner margin and the space around the OK button
+    for (QWidget* w : std::initializer_list<QWidget*>{ProductName, Version, BuildDate, Notice, donateMe, OKButton}) {
+        w->ensurePolished();
+        w->adjustSize();
+    }
+    // The right-hand column, top to bottom, never above its place in the least size.
+    int y = 8;
+    for (const auto& [w, least] : std::initializer_list<std::pair<QWidget*, int>>{
+             {ProductName, 8}, {Version, 32}, {BuildDate, 51}, {donateMe, 90}}) {
+        w->move(143, std::max(least, y));
+        y = w->geometry().bottom() + 1 + (w == BuildDate ? kGap : 2);
+    }
+    Notice->move(8, std::max({141, y + 2, ProgramIcon->geometry().bottom() + 5}));
+    int panelWidth = 282, panelHeight = 166;
+    for (QWidget* w : sPanel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        panelWidth = std::max(panelWidth, w->geometry().right() + 1 + kGap);
+        panelHeight = std::max(panelHeight, w->geometry().bottom() + 1 + kGap);
+    }
+    sPanel1->setGeometry(8, 8, panelWidth, panelHeight);
+    const int width = std::max(kClientWidth, panelWidth + 16);
+    const QSize ok(std::max(75, OKButton->width()), std::max(25, OKButton->height()));
+    const int okTop = sPanel1->geometry().bottom() + 1 + 6;
+    OKButton->setGeometry((width - ok.width()) / 2, okTop, ok.width(), ok.height());
+    setFixedSize(width, std::max(kClientHeight, okTop + ok.height() + kGap));
 }
 
 void TFormAbout::FormShow() {
@@ -99,9 +145,14 @@ void TFormAbout::FormShow() {
 
 void TFormAbout::showEvent(QShowEvent* event) {
     FormShow();
-    // Centred on the screen.
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    FitToText();
+    // Centred on the window it belongs to; with none, on the screen.
+    QPoint centre;
+    if (parentWidget())
+        centre = parentWidget()->window()->frameGeometry().center();
+    else if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        centre = s->availableGeometry().center();
+    move(centre - QPoint(width() / 2, height() / 2));
     QDialog::showEvent(event);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "settings/ui/skins.h"
+
 namespace dravo {
 
 TComSignal::TComSignal(QLabel* panel, const QColor& onColor, const QColor& offColor, QObject* parent)
@@ -26,6 +28,7 @@ void TComSignal::SetOn_(bool on) {
     if (panel_) {
         QPalette pal = panel_->palette();
         pal.setColor(QPalette::Window, on ? onColor_ : offColor_);
+        pal.setColor(QPalette::WindowText, ReadableTextOn(on ? onColor_ : offColor_));
         panel_->setPalette(pal);
         panel_->setAccessibleDescription(on ? tr("on") : tr("off"));
     }

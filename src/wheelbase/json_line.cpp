@@ -156,6 +156,20 @@ bool ReadMember(const json& obj, std::string_view name, float& out) {
     return true;
 }
 
+std::string AllowedValues(const bool&) { return "true or false"; }
+
+std::string AllowedValues(const float&) {
+    return "a number from " + JsonSingle(-std::numeric_limits<float>::max()) + " to " +
+           JsonSingle(std::numeric_limits<float>::max()) + ", \"NaN\", \"Infinity\" or \"-Infinity\"";
+}
+
+std::string ShortJsonText(const json& v) {
+    constexpr size_t kMax = 40;  // a hostile file's value may be thousands of characters
+    std::string text = v.dump(-1, ' ', true, json::error_handler_t::replace);
+    if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+    return text;
+}
+
 bool JsonDepthWithin(std::string_view text, int maxDepth) {
     int depth = 0;
     bool inString = false;

@@ -2,6 +2,7 @@
 // Writing and reading the one-line JSON form of a record through its field list
 // (wheelbase/record_fields.h). Internal to the record code; the rules are in record_json.h.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,38 @@ std::string FieldsToJson(const T& rec) {
     JsonLineWriter w;
     RecordFields<T>::visit(rec, [&w](std::string_view name, const auto& v) { w.add(name, v); });
     return w.finish();
+}
+
+// What the values of a field's kind may be, in words: "true or false", "a whole number from 0
+// to 65535", ...
+std::string AllowedValues(const bool&);
+std::string AllowedValues(const float&);
+template <class I>
+std::string AllowedValues(const I&) {
+    return "a whole number from " + std::to_string(std::numeric_limits<I>::min()) + " to " +
+           std::to_string(std::numeric_limits<I>::max());
+}
+
+// The first field of a record whose member cannot be read: its name, and the member's value
+// as JSON text (cut short when long; empty when the member is missing).
+struct FieldProblem {
+    std::string field;
+    std::string value;
+    std::string allowed;
+};
+std::string ShortJsonText(const nlohmann::json& v);
+
+template <class T>
+std::optional<FieldProblem> FirstFieldProblem(const nlohmann::json& obj) {
+    T rec;
+    std::optional<FieldProblem> problem;
+    RecordFields<T>::visit(rec, [&](std::string_view name, auto& v) {
+        if (problem || ReadMember(obj, name, v)) return;
+        const auto it = obj.find(std::string(name));
+        problem =
+            FieldProblem{std::string(name), it == obj.end() ? std::string() : ShortJsonText(*it), AllowedValues(v)};
+    });
+    return problem;
 }
 
 // Fills a record from a parsed object; false when any field's member is missing or invalid.

@@ -26,19 +26,22 @@ void TelemetryBuffer::Grow() {
     const size_t capacity = std::min(maxRows_, std::max<size_t>(256, capacity_ * 2));
     std::vector<double> times(capacity);
     std::vector<float> values(capacity * static_cast<size_t>(series_));
+    std::vector<uint8_t> gaps(capacity);
     for (size_t i = 0; i < count_; ++i) {
         const size_t from = Slot(i);
         times[i] = times_[from];
+        gaps[i] = gaps_[from];
         std::copy_n(values_.begin() + static_cast<std::ptrdiff_t>(from * series_), series_,
                     values.begin() + static_cast<std::ptrdiff_t>(i * series_));
     }
     times_ = std::move(times);
     values_ = std::move(values);
+    gaps_ = std::move(gaps);
     capacity_ = capacity;
     head_ = 0;
 }
 
-void TelemetryBuffer::Append(double time, std::span<const float> values) {
+void TelemetryBuffer::Append(double time, std::span<const float> values, bool afterGap) {
     if (count_ == capacity_) {
         if (capacity_ < maxRows_) {
             Grow();
@@ -49,6 +52,7 @@ void TelemetryBuffer::Append(double time, std::span<const float> values) {
     }
     const size_t slot = (head_ + count_) % capacity_;
     times_[slot] = time;
+    gaps_[slot] = afterGap ? 1 : 0;
     float* row = values_.data() + slot * static_cast<size_t>(series_);
     const size_t given = std::min(values.size(), static_cast<size_t>(series_));
     std::copy_n(values.begin(), given, row);
@@ -117,13 +121,17 @@ public:
             c.count = 1;
             if (!one_) c.points[c.count++] = lowestFirst_ ? highest_ : lowest_;
         }
+        c.breakBefore = breakBefore_;
         any_ = false;
+        breakBefore_ = false;
         return c;
     }
+    // The rows from here on follow a gap: they are folded apart from those before.
+    void BreakBefore() { breakBefore_ = true; }
 
 private:
     PlotPoint lowest_{}, highest_{};
-    bool any_ = false, one_ = false, lowestFirst_ = true;
+    bool any_ = false, one_ = false, lowestFirst_ = true, breakBefore_ = false;
 };
 
 int64_t ColumnOf(double time, double width) { return static_cast<int64_t>(std::floor(time / width)); }
@@ -137,16 +145,19 @@ bool Numberable(double from, double to, double width) {
 }
 
 // Folds the rows [first, end) into columns `width` seconds wide and hands each column with
-// rows to `done`, in order.
+// rows to `done`, in order; a column with a gap is handed as one part per side.
 template <typename Done>
 void FoldColumns(const TelemetryBuffer& buffer, int series, size_t first, size_t end, double width, Done&& done) {
     ColumnFold fold;
     bool open = false;
     int64_t column = 0;
+    size_t i = first;
     buffer.ForEachRow(first, end, [&](double time, const float* row) {
+        const bool gap = buffer.AfterGap(i++);
         const int64_t c = ColumnOf(time, width);
-        if (!open || c != column) {
+        if (!open || c != column || gap) {
             if (open) done(fold.Take(column));
+            if (gap) fold.BreakBefore();
             column = c;
             open = true;
         }
@@ -156,6 +167,7 @@ void FoldColumns(const TelemetryBuffer& buffer, int series, size_t first, size_t
 }
 
 void Put(const SeriesDecimator::Column& c, double from, std::vector<PlotPoint>& out) {
+    if (c.breakBefore) AddBreak(out);
     for (int i = 0; i < c.count; ++i)
         if (c.points[i].time >= from) out.push_back(c.points[i]);
 }
@@ -163,7 +175,9 @@ void Put(const SeriesDecimator::Column& c, double from, std::vector<PlotPoint>& 
 bool FewRows(const TelemetryBuffer& buffer, int series, size_t first, size_t end, int columns,
              std::vector<PlotPoint>& out) {
     if (end - first > 2 * static_cast<size_t>(columns)) return false;
+    size_t i = first;
     buffer.ForEachRow(first, end, [&](double time, const float* row) {
+        if (buffer.AfterGap(i++)) AddBreak(out);
         if (std::isfinite(row[series])) out.push_back({time, static_cast<double>(row[series])});
     });
     return true;
@@ -178,6 +192,12 @@ void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, doub
 
 void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, double to, int columns,
                                std::vector<PlotPoint>& out) {
+    Fill(buffer, from, to, columns, out);
+    if (!out.empty() && out.back().IsBreak()) out.pop_back();  // a gap after the last point
+}
+
+void SeriesDecimator::Fill(const TelemetryBuffer& buffer, double from, double to, int columns,
+                           std::vector<PlotPoint>& out) {
     out.clear();
     if (series_ < 0 || series_ >= buffer.Series() || !(to > from)) return;
     columns = std::max(1, columns);
@@ -228,6 +248,23 @@ void SeriesDecimator::Decimate(const TelemetryBuffer& buffer, double from, doubl
 void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int columns, double low, double high,
                   int rows, double tolerance) {
     if (points.size() < 3 || !(to > from) || !(high > low) || columns < 1 || rows < 1) return;
+    if (std::any_of(points.begin(), points.end(), [](const PlotPoint& p) { return p.IsBreak(); })) {
+        // Each part between two breaks on its own.
+        std::vector<PlotPoint> all;
+        all.swap(points);
+        std::vector<PlotPoint> part;
+        for (size_t i = 0; i <= all.size(); ++i) {
+            if (i < all.size() && !all[i].IsBreak()) {
+                part.push_back(all[i]);
+                continue;
+            }
+            SimplifyLine(part, from, to, columns, low, high, rows, tolerance);
+            points.insert(points.end(), part.begin(), part.end());
+            if (i < all.size()) points.push_back(all[i]);
+            part.clear();
+        }
+        return;
+    }
     const double xScale = columns / (to - from);
     const double yScale = rows / (high - low);
     constexpr double kOpen = std::numeric_limits<double>::infinity();

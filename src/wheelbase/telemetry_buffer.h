@@ -1,11 +1,14 @@
 #pragma once
 // The samples behind the live plots: a ring of rows (a time in seconds and one value per
-// series) that keeps only the last `window` seconds, counted back from the newest row. Plain
+// series) that keeps only the last `window` seconds, counted back from the newest row. A row may
+// follow a gap (a time in which nothing was recorded): nothing joins it to the row before. Plain
 // data, no Qt: the Monitor page draws from it and exports it, tests drive it directly.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -24,8 +27,9 @@ public:
     // A shorter window drops the rows now older than it at once.
     void SetWindow(double seconds);
 
-    // One row; values past Series() are ignored, missing ones are NaN (not known).
-    void Append(double time, std::span<const float> values);
+    // One row; values past Series() are ignored, missing ones are NaN (not known). `afterGap`:
+    // nothing was recorded between the row before and this one.
+    void Append(double time, std::span<const float> values, bool afterGap = false);
     void Clear();
 
     size_t Size() const { return count_; }
@@ -33,6 +37,8 @@ public:
     // Row i, 0 being the oldest.
     double Time(size_t i) const { return times_[Slot(i)]; }
     float Value(size_t i, int series) const { return values_[Slot(i) * static_cast<size_t>(series_) + series]; }
+    // Whether row i follows a gap (never the oldest row: nothing is kept before it).
+    bool AfterGap(size_t i) const { return i > 0 && gaps_[Slot(i)] != 0; }
     // The first row at or after `time` (Size() when none).
     size_t LowerBound(double time) const;
     // The first row after `time` (Size() when none).
@@ -74,19 +80,30 @@ private:
     uint64_t generation_ = 0;
     std::vector<double> times_;
     std::vector<float> values_;
+    std::vector<uint8_t> gaps_;
 };
 
-// One point of a plotted line.
+// One point of a plotted line, or a break in it: the points before and after a break are not
+// joined.
 struct PlotPoint {
     double time;
     double value;
+    static PlotPoint Break() { return {std::numeric_limits<double>::quiet_NaN(), 0}; }
+    bool IsBreak() const { return std::isnan(time); }
 };
+
+// Adds a break to `out` unless it is empty or ends in one: nothing is before the first point.
+inline void AddBreak(std::vector<PlotPoint>& out) {
+    if (!out.empty() && !out.back().IsBreak()) out.push_back(PlotPoint::Break());
+}
 
 // The points to draw of one series over [from, to] on a plot `columns` wide: every row when
 // they are few, else the lowest and the highest value of each column in the order they came,
 // so that peaks survive. Columns are (to - from) / columns seconds wide and lie on whole
 // multiples of that width, so that a column keeps its rows while the plot scrolls. Rows whose
-// value is not known (NaN) or not finite are left out. `out` is reused.
+// value is not known (NaN) or not finite are left out. A row after a gap puts a break before its
+// points (a column holding a gap gives the points of each side, the break between them); `out`
+// never begins or ends with a break. `out` is reused.
 void DecimateSeries(const TelemetryBuffer& buffer, int series, double from, double to, int columns,
                     std::vector<PlotPoint>& out);
 
@@ -102,13 +119,18 @@ public:
     // The complete columns kept from the drawings before.
     size_t KeptColumns() const { return done_.size(); }
 
+    // The points of one column's rows, or of its rows after a gap (breakBefore): a column with
+    // a gap is kept as one Column per side, in order.
     struct Column {
         int64_t index = 0;
         PlotPoint points[2]{};
         uint8_t count = 0;
+        bool breakBefore = false;
     };
 
 private:
+    void Fill(const TelemetryBuffer& buffer, double from, double to, int columns, std::vector<PlotPoint>& out);
+
     int series_;
     double width_ = 0;  // of the kept columns; 0: none kept
     uint64_t generation_ = 0;
@@ -120,7 +142,8 @@ private:
 // [low, high], would draw no differently without them: the line through the points kept passes
 // within `tolerance` pixels (up or down) of every point dropped. The first and the last point
 // are kept, and so is every turn, peak and step larger than the tolerance. One pass, in the
-// order of the points (times must not go back). Nothing is dropped when a range is empty.
+// order of the points (times must not go back). Nothing is dropped when a range is empty. A
+// break is kept and parts the line: the points on each side of it are simplified apart.
 void SimplifyLine(std::vector<PlotPoint>& points, double from, double to, int columns, double low, double high,
                   int rows, double tolerance = 0.25);
 

@@ -21,9 +21,18 @@ TelemetryRecorder::TelemetryRecorder(Clock clock, double windowSeconds)
 void TelemetryRecorder::Clear() {
     buffer_.Clear();
     latest_.fill(std::numeric_limits<float>::quiet_NaN());
+    gap_ = false;  // nothing before the next row
 }
 
-void TelemetryRecorder::Add() { buffer_.Append(clock_(), latest_); }
+void TelemetryRecorder::SetPaused(bool paused) {
+    if (paused && !paused_) gap_ = true;  // nothing is recorded until Resume
+    paused_ = paused;
+}
+
+void TelemetryRecorder::Add() {
+    buffer_.Append(clock_(), latest_, gap_ && !buffer_.Empty());
+    gap_ = false;
+}
 
 void TelemetryRecorder::AddEncoderReport(const TEncoderReport& report) {
     if (paused_) return;
@@ -57,6 +66,7 @@ QByteArray TelemetryRecorder::Csv() const {
     const auto write = [&](std::to_chars_result r) { out.append(number, r.ptr - number); };
     out.reserve(out.size() + static_cast<qsizetype>(buffer_.Size()) * 64);
     for (size_t i = 0; i < buffer_.Size(); ++i) {
+        if (buffer_.AfterGap(i)) out.append(kSeriesCount, ',').append('\n');
         write(std::to_chars(number, number + sizeof number, buffer_.Time(i), std::chars_format::fixed, 3));
         for (int s = 0; s < kSeriesCount; ++s) {
             out += ',';

@@ -4,10 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QAction>
 #include <QLineSeries>
 #include <cmath>
 
 #include "app/app_menu.h"
+#include "shifter/ui/shifter_page.h"
+#include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/debug_page.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "wheelbase/ui/monitor_page.h"
@@ -119,6 +123,45 @@ TEST_F(MonitorTest, TheWheelBaseComingBackStartsThePlotsAgain) {
     ASSERT_EQ(b.Size(), 1u);
     EXPECT_TRUE(std::isnan(b.Value(0, TelemetryRecorder::Angle)));
     EXPECT_EQ(b.Value(0, TelemetryRecorder::TotalForce), 3.0f);
+}
+
+// While the Shifter page shows, no wheel base report is taken: the time it showed is a gap,
+// which the plots draw as two lines and the CSV as an empty row.
+TEST_F(MonitorTest, TheTimeAnotherDevicesPageShowedIsAGap) {
+    form->mMenuWindowMonitorClick();
+    SendTotalForce(1.5f);
+    SendTotalForce(2.5f);
+    form->PageControl()->setCurrentWidget(form->ShifterPage());
+    ASSERT_EQ(form->ActivePageTag(), PageTag::Shifter);
+    SendTotalForce(99.0f);  // not taken
+    form->PageControl()->setCurrentWidget(Page());
+    SendTotalForce(3.5f);
+    const QList<QByteArray> lines = Page()->Csv().split('\n');
+    ASSERT_EQ(lines.size(), 6) << Page()->Csv().toStdString();
+    EXPECT_TRUE(lines[2].endsWith(",,2.5,0,0,"));
+    EXPECT_EQ(lines[3], QByteArray(",,,,,"));
+    EXPECT_TRUE(lines[4].endsWith(",,3.5,0,0,"));
+    Page()->Redraw();
+    EXPECT_EQ(Page()->Segments(TelemetryRecorder::TotalForce).size(), 2);
+
+    // The Base page takes the wheel base's reports too: no gap while it shows.
+    form->PageControl()->setCurrentWidget(form->BasePage());
+    SendTotalForce(4.5f);
+    form->PageControl()->setCurrentWidget(Page());
+    EXPECT_EQ(Page()->Csv().count(",,,,,\n"), 1);
+}
+
+// Ctrl+F12 opens the Debug page and shows it; again, it closes it.
+TEST_F(MonitorTest, TheDebugMenuEntryShowsTheDebugPage) {
+    QTabWidget* pages = form->PageControl();
+    form->Menu()->mMenuWindowDebug->trigger();
+    ASSERT_NE(pages->indexOf(form->DebugPage()), -1);
+    EXPECT_EQ(pages->currentWidget(), form->DebugPage());
+    EXPECT_EQ(form->ActivePageTag(), PageTag::Debug);
+    EXPECT_TRUE(form->Menu()->mMenuWindowDebug->isChecked());
+    form->Menu()->mMenuWindowDebug->trigger();
+    EXPECT_EQ(pages->indexOf(form->DebugPage()), -1);
+    EXPECT_FALSE(form->Menu()->mMenuWindowDebug->isChecked());
 }
 
 }  // namespace

@@ -245,6 +245,25 @@ TEST_F(ProfileCommandsTest, ABadSharedFileIsRefusedWithAMessageAndChangesNothing
     EXPECT_FALSE(QFileInfo::exists(ProfilesDir()));
 }
 
+// A shared file with one setting the wheel base cannot take: the message says which, what it is
+// and what it may be.
+TEST_F(ProfileCommandsTest, ARefusedImportNamesTheSettingItsValueAndRange) {
+    Start();
+    QByteArray bytes = profiles::ExportProfile({QStringLiteral("GT3"), Gt3()});
+    bytes.replace("\"maxForce\":", "\"maxForce\":99999,\"was\":");
+    const QString file = dir.filePath(QStringLiteral("strong.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    prompts.files = {file};
+    form->Menu()->mMenuImportProfile->trigger();
+    EXPECT_TRUE(prompts.asked.last().contains(QStringLiteral(
+        R"(could not be imported. In the profile's wheel base settings, "maxForce" is 99999, but it must be a whole number from 0 to 65535.)")))
+        << prompts.asked.last().toStdString();
+    EXPECT_EQ(Group()->Count(), 4);
+}
+
 // Through File > Import, a 600 KB file of nested arrays killed the program, and a pipe would
 // hang it; a name of a million characters froze the log window.
 TEST_F(ProfileCommandsTest, HostileSharedFilesAreRefusedAndALongNameIsCut) {

@@ -240,9 +240,16 @@ TEST_F(UpdateTest, TheDonationButtonInTheHeaderOpensTheDonationPage) {
 TEST_F(UpdateTest, TheAboutItemShowsTheBoxWithTheVersion) {
     updates.checkAtStart = false;
     Create(std::make_unique<FakeBackend>());
+    form->move(40, 30);  // away from the screen's middle
     EXPECT_TRUE(form->Menu()->mMenuAbout->isEnabled());
     form->Menu()->mMenuAbout->trigger();
     ASSERT_TRUE(form->AboutBox()->isVisible());
+    // Over the middle of the main window.
+    const QPoint off = form->AboutBox()->frameGeometry().center() - form->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << ", " << off.y();
+    // The donation page opens through the program's way of opening web pages.
+    form->AboutBox()->donateMe->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromLatin1(kDonationAddress))});
     EXPECT_TRUE(form->AboutBox()->isModal());
     EXPECT_EQ(form->AboutBox()->Version->text(), QStringLiteral("2.1.0.2"));
     EXPECT_EQ(form->AboutBox()->BuildDate->text(),

@@ -55,17 +55,22 @@ QPalette LightPalette() {
     p.setColor(QPalette::BrightText, Qt::red);
     p.setColor(QPalette::Highlight, accent);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, accent);
+    p.setColor(QPalette::Link, QColor(0x8c, 0x4e, 0x18));  // the accent, dark enough to read on the window
     p.setColor(QPalette::Mid, QColor(0xbf, 0xb4, 0xa6));
     p.setColor(QPalette::Dark, QColor(0x9a, 0x8e, 0x80));
     p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x6e));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6a, 0x64));
     return p;
 }
 
 }  // namespace
+
+QColor ReadableTextOn(const QColor& background) {
+    return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
 
 bool SelectSkin(const QString& name) {
     const bool dark = name == QLatin1String("Dark");

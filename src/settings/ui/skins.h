@@ -13,4 +13,8 @@ QString CurrentSkin();
 // of their relative luminances, lighter over darker; 1 for equal colours, 21 for black on white.
 double ContrastRatio(const QColor& a, const QColor& b);
 
+// Black or white, whichever stands out more from `background`: the text of a control whose
+// background is a signal colour (a lamp) rather than the skin's.
+QColor ReadableTextOn(const QColor& background);
+
 }  // namespace dravo

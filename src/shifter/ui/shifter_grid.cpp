@@ -25,7 +25,6 @@ constexpr int kRingFontPx = 15;
 constexpr int kRingPanelWidth = 302;
 constexpr int kRingPanelHeight = 47;
 constexpr int kRingGap = 24;
-const QColor kEngagedColor(0, 128, 0);
 
 // Assistive technology sees a gate line as a slider: its value is the position, its range the
 // limits the other lines leave it, and setting the value moves it as the user would.
@@ -337,12 +336,16 @@ void TShifterGrid::PaintGear(int n, bool engaged) {
     label->setAccessibleDescription(engaged ? QStringLiteral("Engaged") : QString());
     if (engaged) {
         QPalette lit = label->palette();
-        lit.setColor(QPalette::WindowText, kEngagedColor);
+        lit.setColor(QPalette::WindowText, EngagedColor(palette().color(QPalette::Base)));  // the grid's ground
         label->setPalette(lit);
     } else {
         // An empty palette gives the label back the one it inherits, so a skin change shows.
         label->setPalette(QPalette());
     }
+}
+
+QColor TShifterGrid::EngagedColor(const QColor& background) {
+    return background.lightness() >= 128 ? QColor(0x00, 0x80, 0x00) : QColor(0x4c, 0xc3, 0x5a);
 }
 
 bool TShifterGrid::GearLit(int n) const {

@@ -73,6 +73,9 @@ class TShifterGrid : public QWidget {
     Q_OBJECT
 public:
     explicit TShifterGrid(QWidget* parent = nullptr);
+    // The green of an engaged gear's caption: dark on a light grid, light on a dark one, so that
+    // it reads as well as the other captions.
+    static QColor EngagedColor(const QColor& background);
 
     // --- Gate lines -----------------------------------------------------------------------
     int LinePos(GridLine line) const { return m_lines[line]; }

@@ -73,7 +73,7 @@ QWidget* TShifterPage::BuildDeviceGroup() {
     shifterVIDPID->setFrameShape(QFrame::Panel);
     shifterVIDPID->setFrameShadow(QFrame::Sunken);
     shifterVIDPID->setAlignment(Qt::AlignCenter);
-    shifterVIDPID->setStyleSheet(QStringLiteral("font-weight: bold; color: #c0c0c0;"));
+    shifterVIDPID->setStyleSheet(QStringLiteral("font-weight: bold;"));  // in the skin's text colour
     l->addWidget(ShifterSelector);
     l->addWidget(shifterVIDPID);
     // Only a choice the user makes is reported; rows set by the program are not.

@@ -6,12 +6,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "common/ui/controls.h"
@@ -66,14 +69,15 @@ QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, cons
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->setMargins(kChartMargins);
     chart->legend()->setAlignment(Qt::AlignRight);
     auto* time = new QValueAxis(chart);
     // Seconds before the newest sample: the axis stands still while the lines scroll, so its
     // labels are laid out once per window choice, not at every drawing.
     time->setTitleText(QStringLiteral("seconds before the newest sample"));
     time->setLabelFormat(QStringLiteral("%.0f"));
-    time->setRange(-recorder_.Window(), 0);
+    time->setTickType(QValueAxis::TicksDynamic);
+    time->setTickAnchor(0);
     auto* value = new QValueAxis(chart);
     if (!unit.isEmpty()) value->setTitleText(unit);
     value->setLabelFormat(QStringLiteral("%.5g"));
@@ -85,15 +89,17 @@ QChartView* TMonitorPage::MakeChart(const char* name, const QString& title, cons
         chart->addSeries(line);
         line->attachAxis(time);
         line->attachAxis(value);
-        lines_[s] = line;
+        lines_[s].push_back(line);
+        chartOf_[s] = index;
     }
+    timeAxes_[index] = time;
+    SetTimeRange(recorder_.Window());
     auto* view = new QChartView(chart, this);
     view->setObjectName(QLatin1String(name));
     view->setAccessibleName(title + QStringLiteral(" plot"));
     view->setRenderHint(QPainter::Antialiasing, false);
     view->setMinimumHeight(120);
     charts_[index] = chart;
-    timeAxes_[index] = time;
     valueAxes_[index] = value;
     return view;
 }
@@ -151,15 +157,39 @@ void TMonitorPage::SetTheme(int active) {
     if (active != 0 && active != 1) return;
     for (QChart* chart : charts_) chart->setTheme(active == 0 ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     ThinLines();
+    alignedFor_.clear();  // the theme's fonts may differ: the next drawing aligns again
 }
 
 void TMonitorPage::ThinLines() {
     // One-pixel lines: a theme's wider pens are stroked point by point, many times slower.
-    for (QLineSeries* line : lines_) {
-        QPen pen = line->pen();
+    for (const std::vector<QLineSeries*>& lines : lines_) {
+        QPen pen = lines.front()->pen();
         pen.setWidth(0);  // cosmetic: one pixel whatever the scale
-        line->setPen(pen);
+        for (QLineSeries* line : lines) line->setPen(pen);  // a series' lines in one colour
     }
+}
+
+QLineSeries* TMonitorPage::SegmentLine(int series, size_t k) {
+    std::vector<QLineSeries*>& lines = lines_[series];
+    while (lines.size() <= k) {
+        QChart* chart = charts_[chartOf_[series]];
+        auto* line = new QLineSeries(chart);
+        line->setName(lines.front()->name());
+        chart->addSeries(line);
+        line->attachAxis(timeAxes_[chartOf_[series]]);
+        line->attachAxis(valueAxes_[chartOf_[series]]);
+        line->setPen(lines.front()->pen());
+        for (QLegendMarker* marker : chart->legend()->markers(line)) marker->setVisible(false);
+        lines.push_back(line);
+    }
+    return lines[k];
+}
+
+QList<QList<QPointF>> TMonitorPage::Segments(int series) const {
+    QList<QList<QPointF>> out;
+    for (QLineSeries* line : lines_[series])
+        if (line->count() > 0) out.append(line->points());
+    return out;
 }
 
 void TMonitorPage::SetStale(bool stale) { lblStale->setVisible(stale); }
@@ -195,18 +225,66 @@ void TMonitorPage::Redraw() {
                 high = std::max(high, p.value);
             }
         }
-        if (timeAxes_[c]->min() != -window) timeAxes_[c]->setRange(-window, 0);
+        if (timeAxes_[c]->min() != -window) SetTimeRange(window);
         FitValueAxis(valueAxes_[c], low, high);
         const int rows = std::max(50, static_cast<int>(area.height()));
         for (int s = series.first; s <= series.last; ++s) {
             // The chart's time grows with its points: those the line would be drawn no
             // differently without are left out.
             SimplifyLine(points_[s], from, end, columns, valueAxes_[c]->min(), valueAxes_[c]->max(), rows);
+            // One line per stretch between breaks; the lines left over are emptied.
+            size_t k = 0;
             qpoints_.clear();
-            qpoints_.reserve(static_cast<qsizetype>(points_[s].size()));
-            for (const PlotPoint& p : points_[s]) qpoints_.append(QPointF(p.time - end, p.value));
-            lines_[s]->replace(qpoints_);
+            for (size_t i = 0; i <= points_[s].size(); ++i) {
+                if (i < points_[s].size() && !points_[s][i].IsBreak()) {
+                    qpoints_.append(QPointF(points_[s][i].time - end, points_[s][i].value));
+                    continue;
+                }
+                if (qpoints_.isEmpty()) continue;
+                SegmentLine(s, k++)->replace(qpoints_);
+                qpoints_.clear();
+            }
+            for (; k < lines_[s].size(); ++k)
+                if (lines_[s][k]->count() > 0) lines_[s][k]->clear();
         }
+    }
+    AlignPlotAreas();
+}
+
+void TMonitorPage::SetTimeRange(double window) {
+    for (QValueAxis* axis : timeAxes_) {
+        if (!axis) continue;
+        axis->setTickInterval(TimeTickSeconds(static_cast<int>(window)));
+        axis->setRange(-window, 0);
+    }
+}
+
+void TMonitorPage::AlignPlotAreas() {
+    QList<double> key;
+    for (int c = 0; c < 2; ++c)
+        key << valueAxes_[c]->min() << valueAxes_[c]->max() << charts_[c]->size().width()
+            << charts_[c]->size().height();
+    if (key == alignedFor_) return;
+    alignedFor_ = key;
+    const std::array<QChartView*, 2> views{chartAngle, chartForces};
+    std::array<QRectF, 2> natural;
+    double left = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity();
+    for (int c = 0; c < 2; ++c) {
+        charts_[c]->setMargins(kChartMargins);
+        if (QGraphicsLayout* layout = charts_[c]->layout()) layout->activate();
+        // In the page's coordinates: the views may stand apart.
+        natural[c] = charts_[c]->plotArea().translated(views[c]->pos());
+        left = std::max(left, natural[c].left());
+        right = std::min(right, natural[c].right());
+    }
+    if (!(left < right)) return;  // too narrow to draw: each keeps its own
+    for (int c = 0; c < 2; ++c) {
+        const QMargins m = kChartMargins + QMargins(static_cast<int>(std::lround(left - natural[c].left())), 0,
+                                                    static_cast<int>(std::lround(natural[c].right() - right)), 0);
+        if (m == kChartMargins) continue;
+        charts_[c]->setMargins(m);
+        if (QGraphicsLayout* layout = charts_[c]->layout()) layout->activate();
     }
 }
 

@@ -88,5 +88,47 @@ TEST(AboutBox, ShowsVersionAndDateAndRefreshesOnEveryShow) {
     EXPECT_EQ(about.BuildDate->text(), QStringLiteral("$00000000"));
 }
 
+// In a larger font than the least size was laid out for (a desktop's or a skin's), every text is
+// shown whole, inside the panel, none over another, and the panel and OK inside the box.
+TEST(AboutBox, FitsItsTextsInTheFontTheyAreDrawnIn) {
+    for (const int pixels : {11, 15, 22}) {
+        TFormAbout about;
+        QFont font = about.font();
+        font.setPixelSize(pixels);
+        about.setFont(font);
+        about.show();
+        const QList<QWidget*> texts{about.ProductName, about.Version, about.BuildDate, about.Notice, about.donateMe};
+        for (QWidget* w : texts) {
+            const std::string name = w->objectName().toStdString() + " at " + std::to_string(pixels) + " px";
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+            EXPECT_GE(w->height(), w->sizeHint().height()) << name;
+            EXPECT_TRUE(about.sPanel1->rect().contains(w->geometry())) << name;
+            for (QWidget* other : texts)
+                if (other != w) EXPECT_FALSE(w->geometry().intersects(other->geometry())) << name;
+            EXPECT_FALSE(w->geometry().intersects(about.ProgramIcon->geometry())) << name;
+        }
+        EXPECT_TRUE(about.rect().contains(about.sPanel1->geometry())) << pixels;
+        EXPECT_TRUE(about.rect().contains(about.OKButton->geometry())) << pixels;
+        EXPECT_FALSE(about.OKButton->geometry().intersects(about.sPanel1->geometry())) << pixels;
+    }
+}
+
+TEST(AboutBox, TheDonateButtonOpensTheDonationPage) {
+    TFormAbout about;
+    QList<QUrl> opened;
+    about.SetOpenUrl([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    about.show();
+    ASSERT_TRUE(about.donateMe->isVisible());
+    EXPECT_EQ(about.donateMe->text(), QStringLiteral("Donate"));
+    EXPECT_EQ(about.donateMe->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(about.donateMe->accessibleName().isEmpty());
+    about.donateMe->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.dravo-racing.com/donate"))});
+    EXPECT_TRUE(about.isVisible());  // the box stays
+}
+
 }  // namespace
 }  // namespace dravo::test

@@ -8,9 +8,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QValueAxis>
+#include <QGraphicsTextItem>
+#include <QLegend>
+#include <QLegendMarker>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "wheelbase/ui/monitor_page.h"
 
@@ -172,6 +177,127 @@ TEST_F(MonitorPageTest, ChoosingAWindowKeepsThatManySeconds) {
     EXPECT_EQ(page.comboMonitorWindow->currentText(), QStringLiteral("60 s"));
     page.SetWindowSeconds(7);  // not a choice: nothing changes
     EXPECT_EQ(page.WindowSeconds(), 60);
+}
+
+// Rows before a pause and after Resume, and rows on either side of a time the records stopped
+// (MarkGap), are drawn as separate lines of one colour with one legend entry: nothing is drawn
+// across the times nothing was recorded.
+TEST_F(MonitorPageTest, NoLineIsDrawnAcrossATimeWithNoRows) {
+    ShowSettled();
+    for (int i = 30; i <= 50; ++i) Feed(i * 0.1, static_cast<float>(i % 2));  // 3 .. 5 s
+    page.SetPaused(true);
+    for (int i = 51; i < 90; ++i) Feed(i * 0.1, 50);  // not recorded
+    page.SetPaused(false);
+    for (int i = 90; i <= 100; ++i) Feed(i * 0.1, static_cast<float>(i % 3));  // 9 .. 10 s
+    page.MarkGap();
+    for (int i = 0; i < 3; ++i) Feed(12 + i * 0.1, 5);
+    page.Redraw();
+
+    const QList<QList<QPointF>> segments = page.Segments(TelemetryRecorder::TotalForce);
+    ASSERT_EQ(segments.size(), 3);
+    EXPECT_NEAR(segments[0].front().x(), 3.0 - 12.2, 1e-9);
+    EXPECT_NEAR(segments[0].back().x(), 5.0 - 12.2, 1e-9);
+    EXPECT_NEAR(segments[1].front().x(), 9.0 - 12.2, 1e-9);
+    EXPECT_NEAR(segments[1].back().x(), 10.0 - 12.2, 1e-9);
+    EXPECT_NEAR(segments[2].front().x(), 12.0 - 12.2, 1e-9);
+    for (const QList<QPointF>& segment : segments)
+        for (const QPointF& p : segment) EXPECT_NE(p.y(), 50);
+    // The first line, the one in the legend, ends before the first gap.
+    EXPECT_NEAR(Points(TelemetryRecorder::TotalForce).back().x(), 5.0 - 12.2, 1e-9);
+    const QList<QLineSeries*> lines = [&] {
+        QList<QLineSeries*> out;
+        for (QAbstractSeries* s : page.chartForces->chart()->series())
+            if (s->name() == page.Line(TelemetryRecorder::TotalForce)->name()) out << static_cast<QLineSeries*>(s);
+        return out;
+    }();
+    ASSERT_EQ(lines.size(), 3);
+    for (QLineSeries* line : lines) EXPECT_EQ(line->color(), page.Line(TelemetryRecorder::TotalForce)->color());
+    QCoreApplication::processEvents();  // the legend is laid out
+    int shown = 0;
+    for (QLegendMarker* marker : page.chartForces->chart()->legend()->markers()) shown += marker->isVisible();
+    EXPECT_EQ(shown, 4);  // one a series
+
+    // Once the rows before the gaps are past the window, one line is left.
+    for (int i = 1; i <= 200; ++i) Feed(12.2 + i * 0.1, 1);
+    page.Redraw();
+    EXPECT_EQ(page.Segments(TelemetryRecorder::TotalForce).size(), 1);
+}
+
+// The time labels of the plots, as drawn: each label's text and the x of its middle.
+std::vector<std::pair<QString, double>> TimeLabels(const QChartView* view) {
+    const QRectF area = view->chart()->plotArea();
+    std::vector<std::pair<QString, double>> out;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        const QRectF r = text->sceneBoundingRect();
+        bool number = false;
+        text->toPlainText().toDouble(&number);
+        if (number && r.top() >= area.bottom() - 1) out.emplace_back(text->toPlainText(), r.center().x());
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return out;
+}
+
+// Each time label stands where its number is on the axis, at whole steps from 0, for every
+// window; both plots label the same seconds.
+TEST_F(MonitorPageTest, TimeLabelsStandAtTheirTrueValues) {
+    struct LabelCase {
+        int window;
+        QStringList labels;
+    };
+    const LabelCase cases[] = {
+        {5, {"-5", "-4", "-3", "-2", "-1", "0"}},
+        {10, {"-10", "-8", "-6", "-4", "-2", "0"}},
+        {30, {"-30", "-25", "-20", "-15", "-10", "-5", "0"}},
+        {60, {"-60", "-50", "-40", "-30", "-20", "-10", "0"}},
+    };
+    ShowSettled();
+    for (int i = 0; i < 100; ++i) Feed(i * 0.1, static_cast<float>(i));
+    for (const LabelCase& c : cases) {
+        page.SetWindowSeconds(c.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.RedrawTimer().isActive(); }, 5000));
+        QCoreApplication::processEvents();
+        for (const QChartView* view : {page.chartAngle, page.chartForces}) {
+            const auto labels = TimeLabels(view);
+            QStringList texts;
+            for (const auto& l : labels) texts << l.first;
+            EXPECT_EQ(texts, c.labels) << c.window << " s, " << view->objectName().toStdString();
+            QLineSeries* line =
+                page.Line(view == page.chartAngle ? TelemetryRecorder::Angle : TelemetryRecorder::TotalForce);
+            for (const auto& [text, x] : labels)
+                EXPECT_NEAR(view->chart()->mapToPosition(QPointF(text.toDouble(), 0), line).x(), x, 2.0)
+                    << c.window << " s, label " << text.toStdString();
+        }
+    }
+}
+
+// The two plots share one time scale: the same seconds at the same place on the screen, however
+// wide the value labels of each and the legend of one.
+TEST_F(MonitorPageTest, BothPlotsHaveTheSameTimeEdges) {
+    ShowSettled();
+    TEncoderReport e;
+    e.CPR = 4000;
+    for (int i = 0; i < 50; ++i) {
+        now = i * 0.1;
+        e.CurrentPos = i % 3;  // a fraction of a degree
+        page.ShowEncoderReport(e);
+        Feed(i * 0.1 + 0.05, i % 2 ? -31234.5f : 29876.5f);
+    }
+    page.Redraw();
+    const auto edges = [&](const QChartView* view) {
+        const QRectF area = view->chart()->plotArea();
+        return std::pair{view->mapTo(&page, view->mapFromScene(area.topLeft())).x(),
+                         view->mapTo(&page, view->mapFromScene(area.topRight())).x()};
+    };
+    EXPECT_EQ(edges(page.chartAngle), edges(page.chartForces));
+    EXPECT_GT(edges(page.chartAngle).second - edges(page.chartAngle).first, 300);
+    // A new size keeps them together.
+    page.resize(1200, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.RedrawTimer().isActive(); }, 5000));
+    QCoreApplication::processEvents();
+    page.Redraw();
+    EXPECT_EQ(edges(page.chartAngle), edges(page.chartForces));
 }
 
 TEST_F(MonitorPageTest, ExportButtonAsksForTheExport) {

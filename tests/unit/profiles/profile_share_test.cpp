@@ -55,6 +55,35 @@ TEST(ProfileShare, BadFilesAreRefusedWithAReason) {
     }
 }
 
+// A record the program cannot take is refused with the field, the value found and the values
+// the field may have, so the user can mend the file.
+TEST(ProfileShare, ARefusedSettingIsNamedWithItsValueAndRange) {
+    const QByteArray good = ExportProfile(Sample());
+    const auto replaced = [&](const char* from, const QByteArray& to) {
+        QByteArray b = good;
+        b.replace(from, to);
+        return b;
+    };
+    const std::pair<QByteArray, QString> cases[] = {
+        {replaced("\"maxForce\":", "\"maxForce\":99999,\"was\":"),
+         R"(In the profile's wheel base settings, "maxForce" is 99999, but it must be a whole number from 0 to 65535.)"},
+        {replaced("\"eGain\":10000", "\"eGain\":\"loud\""),
+         R"(In the profile's user effect settings, "eGain" is "loud", but it must be a whole number from 0 to 65535.)"},
+        {replaced("\"enableSpring\":", "\"enableSpring\":[1],\"was\":"),
+         R"(In the profile's user effect settings, "enableSpring" is [1], but it must be true or false.)"},
+        {replaced("\"eGain\":10000", "\"eGain\":\"" + QByteArray(100, 'x') + "\""),
+         QStringLiteral(
+             R"(In the profile's user effect settings, "eGain" is "%1..., but it must be a whole number from 0 to 65535.)")
+             .arg(QString(39, QLatin1Char('x')))},
+        {replaced("\"steeringAngle\":", "\"angle\":"), R"(The profile's wheel base settings lack "steeringAngle".)"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        const ImportResult read = ImportProfile(bytes);
+        EXPECT_FALSE(read.profile) << message.toStdString();
+        EXPECT_EQ(read.error, message);
+    }
+}
+
 // A valid export with 70,000 nested arrays inside "wheelbase" overflowed the stack.
 TEST(ProfileShare, DeepNestingIsRefusedBeforeItIsParsed) {
     const QByteArray good = ExportProfile(Sample());

@@ -211,6 +211,80 @@ TEST(DecimateSeries, ValuesThatAreNotFiniteAreLeftOut) {
     }
 }
 
+// The points between breaks, as (time, value) runs.
+std::vector<std::vector<std::pair<double, double>>> Runs(const std::vector<PlotPoint>& points) {
+    std::vector<std::vector<std::pair<double, double>>> runs(1);
+    for (const PlotPoint& p : points) {
+        if (p.IsBreak())
+            runs.emplace_back();
+        else
+            runs.back().emplace_back(p.time, p.value);
+    }
+    return runs;
+}
+
+// Rows rising from 0 to 1 for 2 s, nothing for 5 s (a pause), then rows rising from 2 to 3 for
+// 2 s: the points of each side are drawn, the last before the gap and the first after it among
+// them, but no line joins them. The rows are few (drawn as they are) or many (folded into
+// columns), the gap between columns or inside one.
+TEST(DecimateSeries, AGapPartsTheLineIntoOneRunPerSide) {
+    struct GapCase {
+        const char* name;
+        int rowsPerSecond;
+        double gapStart;  // the last row before the gap; the first after is 5 s later
+        int columns;
+    };
+    const GapCase cases[] = {
+        {"few rows", 2, 2.0, 100},
+        {"many rows, gap between columns", 1000, 2.0, 90},
+        {"many rows, gap inside a column", 1000, 2.0, 1},
+    };
+    for (const GapCase& c : cases) {
+        TelemetryBuffer b(1, 60);
+        const int n = static_cast<int>(2 * c.rowsPerSecond);
+        for (int i = 0; i <= n; ++i) Append(b, i * 2.0 / n, static_cast<float>(i) / n);
+        for (int i = 0; i <= n; ++i) {
+            const float v[] = {2.0f + static_cast<float>(i) / n};
+            b.Append(c.gapStart + 5 + i * 2.0 / n, v, i == 0);
+        }
+        const double to = b.Time(b.Size() - 1);
+        std::vector<PlotPoint> points;
+        DecimateSeries(b, 0, to - 9, to, c.columns, points);
+        const auto runs = Runs(points);
+        ASSERT_EQ(runs.size(), 2u) << c.name;
+        for (const auto& p : runs[0]) EXPECT_TRUE(p.first <= c.gapStart && p.second <= 1.0) << c.name;
+        for (const auto& p : runs[1]) EXPECT_TRUE(p.first >= c.gapStart + 5 && p.second >= 2.0) << c.name;
+        EXPECT_EQ(runs[0].back().first, c.gapStart) << c.name;
+        EXPECT_EQ(runs[1].front().first, c.gapStart + 5) << c.name;
+        // A decimator that kept its columns from drawing to drawing gives the same.
+        SeriesDecimator kept(0);
+        std::vector<PlotPoint> again;
+        kept.Decimate(b, to - 9.5, to - 0.5, c.columns, again);
+        kept.Decimate(b, to - 9, to, c.columns, again);
+        EXPECT_EQ(Runs(again), runs) << c.name;
+    }
+}
+
+// Only the rows on the plot count: a gap before them, or unknown values round it, add no
+// break at either end, and two gaps in a row are one break.
+TEST(DecimateSeries, AGapBreaksNeitherEndNorTwice) {
+    TelemetryBuffer b(1, 100);
+    const float one[] = {1}, unknown[] = {kNaN};
+    b.Append(0, one);
+    b.Append(10, one, true);  // before the plot's start
+    b.Append(11, one);
+    b.Append(20, unknown, true);
+    b.Append(30, one, true);
+    b.Append(40, unknown, true);
+    std::vector<PlotPoint> points;
+    DecimateSeries(b, 0, 5, 40, 100, points);
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[0].time, 10);
+    EXPECT_EQ(points[1].time, 11);
+    EXPECT_TRUE(points[2].IsBreak());
+    EXPECT_EQ(points[3].time, 30);
+}
+
 // Vertical distance in pixels from a dropped point to the line through the kept ones.
 double Off(const std::vector<PlotPoint>& kept, const PlotPoint& p, double yScale) {
     const auto it = std::lower_bound(kept.begin(), kept.end(), p.time,
@@ -247,6 +321,22 @@ TEST(SimplifyLine, KeepsTheEndsTurnsAndStepsAndDropsWhatLiesOnTheLine) {
         for (const PlotPoint& p : points) times.push_back(p.time);
         EXPECT_EQ(times, c.keptTimes) << c.name;
     }
+}
+
+// A break is kept where it is, and each side is simplified on its own: a slope that goes on
+// straight across the break still keeps the points on either side of it.
+TEST(SimplifyLine, KeepsBreaksAndSimplifiesEachSideApart) {
+    std::vector<PlotPoint> points;
+    for (int i = 0; i < 4; ++i) points.push_back({static_cast<double>(i), static_cast<double>(i)});
+    points.push_back(PlotPoint::Break());
+    for (int i = 7; i < 10; ++i) points.push_back({static_cast<double>(i), static_cast<double>(i)});
+    SimplifyLine(points, 0, 10, 10, 0, 100, 100);
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points[0].time, 0);
+    EXPECT_EQ(points[1].time, 3);
+    EXPECT_TRUE(points[2].IsBreak());
+    EXPECT_EQ(points[3].time, 7);
+    EXPECT_EQ(points[4].time, 9);
 }
 
 // A rough random line: whatever is dropped lies within the tolerance of the line drawn, the
@@ -344,6 +434,46 @@ TEST(TelemetryRecorder, PausedItKeepsWhatItHadAndDropsNothing) {
     now = 50;
     rec.AddCalculatedData(d);
     EXPECT_EQ(rec.Buffer().Size(), 1u);  // the rows from before the pause are past the window
+}
+
+// Pausing, or the records stopping (MarkGap), puts an empty row in the CSV between the rows
+// before and after: a spreadsheet's chart draws no line across it. Nothing marks the start, and
+// a gap that comes to nothing (no row after it, or only a Clear) leaves no row.
+TEST(TelemetryRecorder, TheCsvHasAnEmptyRowWhereNothingWasRecorded) {
+    double now = 0;
+    TelemetryRecorder rec([&] { return now; }, 60);
+    TCalculatedData d;
+    const auto add = [&](double t) {
+        now = t;
+        d.totalForce = static_cast<float>(t);
+        rec.AddCalculatedData(d);
+    };
+    rec.MarkGap();  // before any row
+    add(1);
+    rec.SetPaused(true);
+    add(2);  // not recorded
+    rec.SetPaused(false);
+    add(9);
+    rec.MarkGap();
+    add(20);
+    add(21);
+    rec.MarkGap();  // nothing after it yet
+    const QByteArray expected =
+        "Time (s),Wheel Angle (deg),Total Force,Stop Force,User Force,Effects Force\n"
+        "1.000,,1,0,0,\n"
+        ",,,,,\n"
+        "9.000,,9,0,0,\n"
+        ",,,,,\n"
+        "20.000,,20,0,0,\n"
+        "21.000,,21,0,0,\n";
+    EXPECT_EQ(rec.Csv().toStdString(), expected.toStdString());
+    EXPECT_TRUE(rec.Buffer().AfterGap(1));
+    EXPECT_FALSE(rec.Buffer().AfterGap(3));
+
+    rec.Clear();
+    add(30);
+    EXPECT_EQ(rec.Csv().toStdString(),
+              "Time (s),Wheel Angle (deg),Total Force,Stop Force,User Force,Effects Force\n30.000,,30,0,0,\n");
 }
 
 }  // namespace
