@@ -30,6 +30,7 @@ QString TStatusBar::ConnectionText() const {
     const auto state = [this](int panel) {
         if (texts_[panel] == QLatin1String("Connected")) return QStringLiteral("connected");
         if (texts_[panel] == QLatin1String("Restarting")) return QStringLiteral("restarting");
+        if (texts_[panel] == QLatin1String("Present")) return QStringLiteral("present, not chosen");
         return QStringLiteral("not connected");
     };
     return QStringLiteral("Wheel base: ") + state(kWheelBaseIcon) + QStringLiteral(", Shifter: ") +
@@ -99,9 +100,10 @@ void TStatusBar::StatusBarDrawPanel(QPainter& p, int panel, const QRect& rect) {
     const double ppi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     const QPoint off = IconOffset(widths_[panel], height(), ppi);
     const bool connected = texts_[panel] == QLatin1String("Connected");
-    const bool restarting = texts_[panel] == QLatin1String("Restarting");
-    // A round lamp: green when connected, amber while restarting, red when not (the icon spans
-    // at most 16 px).
+    // Amber: the wheel base is restarting, or a shifter is there but none is chosen.
+    const bool restarting = texts_[panel] == QLatin1String("Restarting") || texts_[panel] == QLatin1String("Present");
+    // A round lamp: green when connected, amber between, red when not (the icon spans at most
+    // 16 px).
     const int size = std::min({16, rect.width() - 2, rect.height() - 4});
     const QRectF lamp(rect.left() + std::max(0, std::min(off.x(), rect.width() - size)) + 0.5,
                       rect.top() + std::max(2, (rect.height() - size) / 2) + 0.5, size - 1, size - 1);

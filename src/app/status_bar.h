@@ -1,6 +1,7 @@
 #pragma once
 // The main window's status bar: ten fixed panels; panels 3, 5 and 7 show a connection icon
-// chosen by their text ("Connected" or anything else).
+// chosen by their text: "Connected" green, "Restarting" (the wheel base) and "Present" (a
+// shifter is plugged in but none is chosen) amber, anything else red.
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -17,7 +18,7 @@ public:
         kMessagePanel = 0,    // the last status message
         kSelectionPanel = 1,  // "Sel"
         kInfoPanel = 2,       // the wheel angle under the pointer, the shifter's counts
-        kWheelBaseIcon = 3,   // connection icons ("Connected", "Restarting", else not connected)
+        kWheelBaseIcon = 3,   // connection icons ("Connected", "Restarting", "Present", else not connected)
         kWheelBaseLabel = 4,
         kShifterIcon = 5,
         kShifterLabel = 6,
