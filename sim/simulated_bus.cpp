@@ -48,7 +48,7 @@ WheelBaseIds SimulatedBus::addWheelBase() {
     return {addDevice(cmd, model, 0), addDevice(data, model, 1)};
 }
 
-QString SimulatedBus::addShifter(quint16 productId, const QString& productName) {
+QString SimulatedBus::addShifter(quint16 productId, const QString& productName, const QString& serialNumber) {
     auto* model = new ShifterModel(productId, this);
     attach(model);
     HidDeviceInfo info;
@@ -56,6 +56,7 @@ QString SimulatedBus::addShifter(quint16 productId, const QString& productName) 
     info.vendorId = proto::kVendorId;
     info.productId = productId;
     info.productName = productName.isEmpty() ? DefaultShifterName(productId) : productName;
+    info.serialNumber = serialNumber;
     info.readWrite = true;
     info.outputReportLength = kShifterReportLength;
     info.inputReportLength = kShifterReportLength;

@@ -51,8 +51,10 @@ public:
     // --- building the bench (devices start plugged in) -------------------------------
     WheelBaseIds addWheelBase();
     // productName empty: the model's usual name ("Dravo H-Shifter" for 0x7000,
-    // "Dravo Sequential Shifter" for 0x7001, "Dravo Shifter Pro" for 0x7002).
-    QString addShifter(quint16 productId = 0x7000, const QString& productName = QString());
+    // "Dravo Sequential Shifter" for 0x7001, "Dravo Shifter Pro" for 0x7002). serialNumber empty:
+    // the shifter reports none.
+    QString addShifter(quint16 productId = 0x7000, const QString& productName = QString(),
+                       const QString& serialNumber = QString());
 
     QStringList deviceIds() const;
     std::optional<HidDeviceInfo> info(const QString& id) const;

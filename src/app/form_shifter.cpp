@@ -27,9 +27,11 @@ void TMainForm::ConnectShifter() {
     connect(ctl, &ShifterController::TestCountsShown, this,
             [this](const QString& counts) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, counts); });
 
-    connect(link, &ShifterLink::ConnectionChanged, this, [this](bool connected) {
+    connect(link, &ShifterLink::PresenceChanged, this, [this](ShifterPresence presence) {
         statusBar_->SetPanelText(TStatusBar::kShifterIcon,
-                                 connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+                                 presence == ShifterPresence::Chosen    ? QStringLiteral("Connected")
+                                 : presence == ShifterPresence::Present ? QStringLiteral("Present")
+                                                                        : QStringLiteral("Disconnected"));
     });
     connect(link, &ShifterLink::DebugLine, this, [this](const QString& line) { logger_->appDebug(line.toStdString()); });
     connect(link, &ShifterLink::ColouredLine, this, [this](int level, const QString& msg, quint32 rgb) {
@@ -72,6 +74,7 @@ void TMainForm::ConnectShifterPage() {
     connect(page, &TShifterPage::GridGroupClicked, ctl, &ShifterController::ResetTestCounter);
 
     connect(ctl, &ShifterController::IdentityShown, page, &TShifterPage::ShowIdentity);
+    connect(ctl, &ShifterController::SelectionShown, page, &TShifterPage::ShowSelection);
     connect(ctl, &ShifterController::CalibrationStarting, page, &TShifterPage::ShowFinishCaption);
     connect(ctl, &ShifterController::CalibratingShown, page, &TShifterPage::SetCalibrating);
     connect(ctl, &ShifterController::ReportEntryShown, page, &TShifterPage::SetReportEntry);
@@ -79,7 +82,10 @@ void TMainForm::ConnectShifterPage() {
     connect(ctl, &ShifterController::DiagnoseAllowedShown, page, &TShifterPage::SetDiagnoseAllowed);
     connect(ctl, &ShifterController::GearsShown, page, &TShifterPage::ShowGears);
 
-    connect(link, &ShifterLink::SelectionReset, page, &TShifterPage::ResetSelection);
+    connect(link, &ShifterLink::SelectionReset, page, [page] {
+        page->ResetSelection();
+        page->ClearShifterFigures();
+    });
     connect(link, &ShifterLink::ReportSelectorReset, page, [page] { page->SetReportEntry(0); });
     connect(link, &ShifterLink::FirmwareVersionChanged, page, &TShifterPage::ShowFirmware);
     connect(link, &ShifterLink::ShifterConfigReceived, page,
@@ -89,8 +95,14 @@ void TMainForm::ConnectShifterPage() {
     ShifterDiagnose* diag = diagnose_.get();
     connect(diag, &ShifterDiagnose::RunningChanged, page, &TShifterPage::ShowDiagnoseRunning);
     connect(diag, &ShifterDiagnose::Progress, page, &TShifterPage::ShowDiagnoseProgress);
+    connect(diag, &ShifterDiagnose::Finished, page, &TShifterPage::ShowDiagnoseResult);
 
     page->ShowFirmware(link->FirmwareVersion());
+    // A shifter may have been chosen by itself before the page was made.
+    if (const HidDeviceRef& dev = link->CurrentShifter()) {
+        page->ShowSelection(link->SelectedRow());
+        page->ShowIdentity(dev->VendorID(), dev->ProductID());
+    }
     page->SetShifterPresent(link->CurrentShifter() != nullptr, link->Calibrating(), diag->Running());
     page->Housekeeping(activeTheme_ == 1, link->ShifterVersion());
 }

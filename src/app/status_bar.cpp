@@ -27,13 +27,16 @@ TStatusBar::TStatusBar(QWidget* parent)
     UpdateAccessibleText();
 }
 
+QString TStatusBar::StateWords(int icon) const {
+    if (texts_[icon] == QLatin1String("Connected")) return QStringLiteral("connected");
+    if (texts_[icon] == QLatin1String("Restarting")) return QStringLiteral("restarting");
+    if (texts_[icon] == QLatin1String("Present")) return QStringLiteral("present, not chosen");
+    return QStringLiteral("not connected");
+}
+
 QString TStatusBar::ConnectionText() const {
     // The icon panels' state in words, for those who cannot see the icons.
-    const auto state = [this](int panel) {
-        if (texts_[panel] == QLatin1String("Connected")) return QStringLiteral("connected");
-        if (texts_[panel] == QLatin1String("Restarting")) return QStringLiteral("restarting");
-        return QStringLiteral("not connected");
-    };
+    const auto state = [this](int panel) { return StateWords(panel); };
     return QStringLiteral("Wheel base: ") + state(kWheelBaseIcon) + QStringLiteral(", Shifter: ") +
            state(kShifterIcon) + QStringLiteral(", Pedal: ") + state(kPedalIcon) + QStringLiteral(", Firmware: ") +
            texts_[kFirmwarePanel];
@@ -91,11 +94,7 @@ int TStatusBar::PanelAt(int x) const {
 }
 
 QString TStatusBar::PanelToolTip(int panel) const {
-    const auto state = [this](int icon) {
-        if (texts_[icon] == QLatin1String("Connected")) return QStringLiteral("connected");
-        if (texts_[icon] == QLatin1String("Restarting")) return QStringLiteral("restarting");
-        return QStringLiteral("not connected");
-    };
+    const auto state = [this](int icon) { return StateWords(icon); };
     switch (panel) {
         case kMessagePanel:
             return texts_[panel].isEmpty() ? QStringLiteral("The last status message (none yet)")
@@ -158,9 +157,10 @@ void TStatusBar::StatusBarDrawPanel(QPainter& p, int panel, const QRect& rect) {
     const double ppi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     const QPoint off = IconOffset(widths_[panel], height(), ppi);
     const bool connected = texts_[panel] == QLatin1String("Connected");
-    const bool restarting = texts_[panel] == QLatin1String("Restarting");
-    // A round lamp: green when connected, amber while restarting, red when not (the icon spans
-    // at most 16 px).
+    // Amber: the wheel base is restarting, or a shifter is there but none is chosen.
+    const bool restarting = texts_[panel] == QLatin1String("Restarting") || texts_[panel] == QLatin1String("Present");
+    // A round lamp: green when connected, amber between, red when not (the icon spans at most
+    // 16 px).
     const int size = std::min({16, rect.width() - 2, rect.height() - 4});
     const QRectF lamp(rect.left() + std::max(0, std::min(off.x(), rect.width() - size)) + 0.5,
                       rect.top() + std::max(2, (rect.height() - size) / 2) + 0.5, size - 1, size - 1);

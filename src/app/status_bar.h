@@ -1,7 +1,8 @@
 #pragma once
 // The main window's status bar: ten fixed panels; panels 3, 5 and 7 show a connection icon
-// chosen by their text ("Connected" or anything else). Resting the pointer on a panel shows
-// what it shows, in words.
+// chosen by their text: "Connected" green, "Restarting" (the wheel base) and "Present" (a
+// shifter is plugged in but none is chosen) amber, anything else red. Resting the pointer on a
+// panel shows what it shows, in words.
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -18,7 +19,7 @@ public:
         kMessagePanel = 0,    // the last status message
         kSelectionPanel = 1,  // "Sel"
         kInfoPanel = 2,       // the wheel angle under the pointer, the shifter's counts
-        kWheelBaseIcon = 3,   // connection icons ("Connected", "Restarting", else not connected)
+        kWheelBaseIcon = 3,   // connection icons ("Connected", "Restarting", "Present", else not connected)
         kWheelBaseLabel = 4,
         kShifterIcon = 5,
         kShifterLabel = 6,
@@ -54,6 +55,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // An icon panel's state in words.
+    QString StateWords(int icon) const;
     void UpdateAccessibleText();
     void StatusBarDrawPanel(class QPainter& painter, int panel, const QRect& rect);
     std::array<QString, kPanels> texts_;

@@ -13,6 +13,7 @@ struct HidDeviceInfo {
     quint16 vendorId = 0;
     quint16 productId = 0;
     QString productName;         // empty when the device's strings could not be read
+    QString serialNumber;        // the USB serial number; empty when the device has none or it is unreadable
     bool readWrite = false;      // the device can be opened for writing
     bool accessible = true;      // false: present, but it cannot even be opened for reading
     int outputReportLength = 0;  // bytes of one output report, report id byte included

@@ -26,6 +26,12 @@ QString ShifterLink::ShifterKey(const HidDevice& dev) {
     return dev.ProductName() + QStringLiteral(" [") + Hex4(dev.ProductID()) + QLatin1Char(']');
 }
 
+QString ShifterLink::DeviceIdentity(const HidDevice& dev) {
+    const QString serial = dev.Info().serialNumber;
+    return Hex4(dev.VendorID()) + QLatin1Char(':') + Hex4(dev.ProductID()) +
+           (serial.isEmpty() ? QStringLiteral(":path:") + dev.Id() : QStringLiteral(":serial:") + serial);
+}
+
 QString ShifterLink::EntryText(const HidDevice& dev) const {
     // Two shifters of the same model get entries the user can tell apart.
     const QString key = ShifterKey(dev);
@@ -72,13 +78,15 @@ void ShifterLink::Arrival(const HidDeviceRef& dev) {
         hid_.CheckIn(handle);
         return;
     }
+    // Connected: plugged in and held. Whether it is the chosen one is the lamp's to tell.
     emit SysLog(kLogInfo, Hex4(handle->ProductID()) + QStringLiteral("-Shifter connected."));
     emit Notice(QStringLiteral("Shifter connected"));
-    emit ConnectionChanged(true);
     entries_.push_back({handle, EntryText(*handle)});
     const int row = model_.rowCount();
     model_.insertRows(row, 1);
     model_.setData(model_.index(row), entries_.back().text);
+    emit ShifterRegistered(row);  // it may be chosen right here
+    ShowPresence();
     // A configuration read is marked pending only when it went out: with no shifter chosen yet
     // nothing is sent, and a later arrival must still be able to read one.
     if (!loadPending_ && LoadShifterConfig(false)) loadPending_ = true;
@@ -108,6 +116,7 @@ void ShifterLink::Unplug(const HidDeviceRef& dev) {
     }
     const int row = RowOf(dev);
     if (row >= 1) RemoveRow(row);
+    ShowPresence();
 }
 
 void ShifterLink::CheckConnection() {
@@ -118,6 +127,14 @@ void ShifterLink::CheckConnection() {
     } else {
         emit ConnectionChanged(true);
     }
+    ShowPresence();
+}
+
+ShifterPresence ShifterLink::Presence() const {
+    if (current_ && current_->IsPluggedIn()) return ShifterPresence::Chosen;
+    for (const Entry& e : entries_)
+        if (e.device && e.device->IsPluggedIn()) return ShifterPresence::Present;
+    return ShifterPresence::None;
 }
 
 void ShifterLink::Release() {
@@ -129,6 +146,7 @@ void ShifterLink::Release() {
     model_.setStringList({QStringLiteral("Select Shifter")});
     selectedRow_ = -1;
     loadPending_ = false;
+    ShowPresence();
 }
 
 void ShifterLink::Select(int row) {
@@ -136,6 +154,7 @@ void ShifterLink::Select(int row) {
     current_ = DeviceAt(row);
     if (current_ && !calibrating_ && LoadShifterConfig(false)) loadPending_ = true;
     selectedRow_ = row;
+    ShowPresence();
 }
 
 bool ShifterLink::LoadShifterConfig(bool Silent) {
@@ -282,6 +301,7 @@ void ShifterLink::FirmwareReceived(const TFirmwareVersion& version) {
         if (row >= 1) RemoveRow(row);
         emit SelectionReset();
         emit ConnectionChanged(false);
+        ShowPresence();
     }
     firmware_ = text;
     emit FirmwareVersionChanged(firmware_);

@@ -15,6 +15,10 @@
 
 namespace dravo {
 
+// What the shifter lamp shows: no shifter at all, shifters present but none chosen, or a chosen
+// shifter that is plugged in.
+enum class ShifterPresence { None, Present, Chosen };
+
 class ShifterLink : public DeviceLink {
     Q_OBJECT
 public:
@@ -43,7 +47,10 @@ public:
     int Count() const { return static_cast<int>(entries_.size()); }
     // The row the user chose last (-1: none, or its shifter has gone).
     int SelectedRow() const { return selectedRow_; }
+    // The selector row of a registered shifter; -1 when it is not registered.
+    int RowOf(const HidDeviceRef& dev) const;
     const HidDeviceRef& CurrentShifter() const { return current_; }
+    ShifterPresence Presence() const;
     // "0.0.0.0" until the chosen shifter told its version.
     const QString& FirmwareVersion() const { return firmware_; }
     // A configuration read was sent and its answer has not been acknowledged yet.
@@ -102,10 +109,19 @@ public:
 
     // The shifter's key as the user sees it: product name, " [", product id in four hex digits, "]".
     static QString ShifterKey(const HidDevice& dev);
+    // Which shifter it is, the same after a re-plug: vendor and product id in four hex digits,
+    // then its serial number, or its path when it has none ("6699:7000:serial:A1",
+    // "6699:7000:path:/dev/hidraw3").
+    static QString DeviceIdentity(const HidDevice& dev);
 
 signals:
     // A shifter is (true) or is no longer (false) chosen and plugged in.
     void ConnectionChanged(bool connected);
+    // What the lamp shows may have changed (sent after every arrival, removal, choice and look
+    // at the connection).
+    void PresenceChanged(dravo::ShifterPresence presence);
+    // A shifter was registered at this selector row (its arrival's notice has gone out).
+    void ShifterRegistered(int row);
     // The selector goes back to "Select Shifter" (the chosen shifter has gone).
     void SelectionReset();
     void FirmwareVersionChanged(const QString& version);
@@ -129,10 +145,10 @@ private:
         HidDeviceRef device;
         QString text;
     };
-    int RowOf(const HidDeviceRef& dev) const;
     void RemoveRow(int row);
     QString EntryText(const HidDevice& dev) const;
     void ForgetCurrent();
+    void ShowPresence() { emit PresenceChanged(Presence()); }
     void SendPlain(uint8_t code, const QString& identifier, std::function<void()> onSent = {},
                    std::function<void()> onFailed = {});
     void SendDeferredRequests();
@@ -161,3 +177,5 @@ private:
 };
 
 }  // namespace dravo
+
+Q_DECLARE_METATYPE(dravo::ShifterPresence)

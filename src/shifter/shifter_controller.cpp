@@ -25,6 +25,14 @@ ShifterController::ShifterController(ShifterLink& link, ShifterDiagnose& diagnos
         const HidDeviceRef& dev = link_.CurrentShifter();
         emit DiagnoseAllowedShown(dev && dev->IsPluggedIn() && !link_.Calibrating());
     });
+    choiceTimer_.setSingleShot(true);
+    choiceTimer_.setInterval(0);
+    connect(&choiceTimer_, &QTimer::timeout, this, &ShifterController::ChooseBySelf);
+    connect(&link_, &ShifterLink::ShifterRegistered, this, [this](int row) {
+        arrived_.push_back(link_.DeviceAt(row));
+        choiceTimer_.start();
+    });
+    connect(&link_, &ShifterLink::SelectionReset, this, [this] { onlyOneChosen_ = false; });
 }
 
 bool ShifterController::Calibrating() const { return link_.Calibrating(); }
@@ -37,9 +45,53 @@ void ShifterController::PageShown() {
 void ShifterController::Choose(int row) {
     if (row == link_.SelectedRow()) return;
     link_.Select(row);
+    onlyOneChosen_ = false;
+    ShowChoice();
+    const HidDeviceRef& dev = link_.CurrentShifter();
+    if (!dev) return;
+    // Remembered, so that it is chosen again when it comes back; a choice that cannot be stored
+    // still holds for now.
+    try {
+        config_.WriteString(QStringLiteral("Shifter"), QStringLiteral("LastDevice"), ShifterLink::DeviceIdentity(*dev));
+    } catch (const std::exception& e) {
+        emit Log(kLogError, QString::fromUtf8(e.what()), true);
+    }
+}
+
+QString ShifterController::RememberedShifter() {
+    return config_.ReadString(QStringLiteral("Shifter"), QStringLiteral("LastDevice"), QString());
+}
+
+void ShifterController::ShowChoice() {
     const HidDeviceRef& dev = link_.CurrentShifter();
     if (!dev) emit IdentityShown(0, 0);
     else if (!link_.Calibrating()) emit IdentityShown(dev->VendorID(), dev->ProductID());
+}
+
+void ShifterController::ChooseBySelf() {
+    const std::vector<HidDeviceRef> arrived = std::move(arrived_);
+    arrived_.clear();
+    // Never in the middle of something the chosen shifter is doing.
+    if (closing_ || link_.Calibrating() || diagnose_.Running()) return;
+    const HidDeviceRef current = link_.CurrentShifter();
+    if (current && !onlyOneChosen_) return;
+    // Only a shifter that has just arrived is taken: one the user left unchosen stays so.
+    int row = -1;
+    bool remembered = false;
+    const QString identity = RememberedShifter();
+    for (const HidDeviceRef& dev : arrived) {
+        const int at = dev && dev->IsPluggedIn() ? link_.RowOf(dev) : -1;
+        if (at >= 1 && !identity.isEmpty() && ShifterLink::DeviceIdentity(*dev) == identity) {
+            row = at;
+            remembered = true;
+        }
+    }
+    if (!remembered && !current && link_.Count() == 1 && !arrived.empty() && link_.RowOf(arrived.back()) == 1) row = 1;
+    if (row < 1 || (current && row == link_.SelectedRow())) return;
+    link_.Select(row);
+    onlyOneChosen_ = !remembered;
+    emit SelectionShown(row);
+    ShowChoice();
 }
 
 void ShifterController::Refresh() { link_.Reload(); }

@@ -7,7 +7,11 @@
 // QtCore only.
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <vector>
+
+#include "device/hid_controller.h"
 
 #include "shifter/gear_display.h"
 #include "shifter/shifter_records.h"
@@ -54,8 +58,11 @@ public:
     // --- What the user did -----------------------------------------------------------------
     // The Shifter page came on screen: the chosen shifter is read (nothing during a calibration).
     void PageShown();
-    // A row of the selector: its shifter becomes the chosen one.
+    // A row of the selector: its shifter becomes the chosen one and is remembered for the next
+    // time it arrives.
     void Choose(int row);
+    // The shifter the user chose last ("Shifter"/"LastDevice"; see ShifterLink::DeviceIdentity).
+    QString RememberedShifter();
     void Refresh();
     // Writes the page's configuration.
     void Save();
@@ -79,6 +86,8 @@ public:
 
 signals:
     void IdentityShown(quint16 vendorId, quint16 productId);
+    // The program chose the shifter of this selector row by itself: the selector shows it.
+    void SelectionShown(int row);
     // A calibration is being started: the button says "Finish" from now on.
     void CalibrationStarting();
     // The page's calibration state (controls that must not change meanwhile are off).
@@ -97,6 +106,12 @@ signals:
     void Log(int level, const QString& msg, bool ui);
 
 private:
+    // Once the shifters that arrive together are all registered (the event loop's next turn), one
+    // of them is chosen by itself: the one the user chose last, else the only shifter there is
+    // when none is chosen. A choice the user made stands.
+    void ChooseBySelf();
+    void ShowChoice();
+
     ShifterLink& link_;
     ShifterDiagnose& diagnose_;
     TOskelConfig& config_;
@@ -108,6 +123,11 @@ private:
     QString testFile_;
     bool closing_ = false;
     int calibrationReportEntry_ = 0;  // the report selector's entry when a calibration began
+    // The shifter chosen now was chosen by itself for being the only one: the remembered shifter
+    // takes its place when it arrives after it (the order of arrivals at start is not ours).
+    bool onlyOneChosen_ = false;
+    std::vector<HidDeviceRef> arrived_;  // registered since the last ChooseBySelf()
+    QTimer choiceTimer_;
     GearDisplay gearDisplay_;
     ShifterTestCounter testCounter_;
 };

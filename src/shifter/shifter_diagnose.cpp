@@ -41,6 +41,7 @@ void ShifterDiagnose::Start(bool readWriteOk) {
     const quint64 run = ++run_;
     step_ = Step::DataOut;  // running from here, so a handler's Start() is refused
     lastPercent_ = 0;
+    readWritePass_ = readWriteOk;
     dataOutPass_ = false;
 
     emit Log(kInfo, QStringLiteral("=====DIAG BEGIN====="));
@@ -139,7 +140,7 @@ void ShifterDiagnose::Finish() {
     if (!Alive(run)) return;
     emit Log(kInfo, QStringLiteral("=====DIAG END====="));
     if (!Alive(run)) return;
-    emit Finished(dataOutPass_, dataInPass);
+    emit Finished({readWritePass_, dataOutPass_, dataInPass});
     if (!Alive(run)) return;
     step_ = Step::Idle;
     emit RunningChanged(false);

@@ -12,7 +12,8 @@
 //                                the data wait; the run moves on as soon as the sixth comes
 //   "[DIAG]Device DataIn - "     the firmware version is asked for `requests` times, one gap
 //                                apart, then the answers are awaited as above
-//   LoadConfig() (the configuration is read again), "=====DIAG END=====", RunningChanged(false)
+//   LoadConfig() (the configuration is read again), "=====DIAG END=====", Finished(the three
+//   verdicts), RunningChanged(false)
 //
 // The link reports arrivals through CountDataOut() and CountDataIn(). Each test has six slots,
 // an expected count and a counting flag: while counting, an arrival marks slot (expected - 1),
@@ -28,6 +29,14 @@
 #include <cstdint>
 
 namespace dravo {
+
+// The verdicts of one whole run, PASS as true.
+struct ShifterDiagnoseResult {
+    bool readWrite = false;  // "[DIAG]Device R/W Access - "
+    bool dataOut = false;    // "[DIAG]Device DataOut - "
+    bool dataIn = false;     // "[DIAG]Device DataIn - "
+    bool operator==(const ShifterDiagnoseResult&) const = default;
+};
 
 class ShifterDiagnose : public QObject {
     Q_OBJECT
@@ -79,8 +88,8 @@ signals:
     void RunningChanged(bool running);
     // What the run is doing, for the status bar; percent grows from 0 to 100 over the run.
     void Progress(const QString& step, int percent);
-    // The data tests' verdicts, just before RunningChanged(false) of a run that was not canceled.
-    void Finished(bool dataOutPass, bool dataInPass);
+    // The run's verdicts, just before RunningChanged(false) of a run that was not canceled.
+    void Finished(const dravo::ShifterDiagnoseResult& result);
 
 private:
     enum class Step { Idle, DataOut, Requests, DataIn };
@@ -117,6 +126,7 @@ private:
     quint64 run_ = 0;  // counts runs, so a handler's Cancel() or restart is noticed
     Tally out_;
     Tally in_;
+    bool readWritePass_ = false;
     bool dataOutPass_ = false;
     int requestsSent_ = 0;
 

@@ -177,6 +177,11 @@ TEST_F(DiscoveryTest, ShiftersAreListedAndTheChosenOneGoesBackToSelectShifterWhe
     fake->plug(FakeBackend::Shifter(0x7001, QStringLiteral("Dravo Sequential Shifter"), QStringLiteral("s2")));
     Pump();
     EXPECT_TRUE(AppLog().contains(QStringLiteral("[main]7001-Shifter connected.")));
+    // Two shifters and none remembered: none is chosen, and the lamp says they are there.
+    EXPECT_FALSE(form->Shifters().CurrentShifter());
+    EXPECT_EQ(Panel(5), QStringLiteral("Present"));
+    form->DevMonTimer();
+    EXPECT_EQ(Panel(5), QStringLiteral("Present"));
     QComboBox* selector = form->ShifterPage()->ShifterSelector;
     EXPECT_EQ(selector->count(), 3);
     EXPECT_EQ(selector->itemText(2), QStringLiteral("Dravo Sequential Shifter [7001]"));
@@ -205,7 +210,7 @@ TEST_F(DiscoveryTest, ShiftersAreListedAndTheChosenOneGoesBackToSelectShifterWhe
     Pump();
     EXPECT_FALSE(form->Shifters().CurrentShifter());
     EXPECT_EQ(selector->currentIndex(), 0);
-    EXPECT_EQ(Panel(5), QStringLiteral("Disconnected"));
+    EXPECT_EQ(Panel(5), QStringLiteral("Present")) << "the other shifter is still there";
     form->DevMonTimer();
     EXPECT_FALSE(form->ShifterPage()->btnShifterCalibrate->isEnabled());
     EXPECT_EQ(selector->count(), 2);

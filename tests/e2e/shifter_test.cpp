@@ -35,6 +35,7 @@ protected:
         auto backend = std::make_unique<SimulatedBus>();
         bus = backend.get();
         shifter = bus->addShifter(0x7000);
+        bus->setFaults(shifter, startFaults);
         bus->setRate(rateHz);
         diagnoseTiming.dataWaitMs = 800;
         diagnoseTiming.requestGapMs = 40;
@@ -43,10 +44,9 @@ protected:
         page = form->ShifterPage();
         form->PageControl()->setCurrentWidget(page);
     }
-    // The user picks the first shifter with the keyboard and its configuration arrives.
+    // The only shifter is chosen by itself (the selector shows it) and its configuration arrives.
     void Choose() {
-        page->ShifterSelector->setFocus();
-        QTest::keyClick(page->ShifterSelector, Qt::Key_Down);
+        ASSERT_TRUE(PumpUntil([this] { return page->ShifterSelector->currentIndex() == 1; }));
         ASSERT_TRUE(PumpUntil([this] { return page->shifterFWVersion->text() == QStringLiteral("2.0.1.3"); }));
         ASSERT_TRUE(PumpUntil([this] { return !form->Shifters().LoadPending(); }));
     }
@@ -74,15 +74,15 @@ protected:
 
     SimulatedBus* bus = nullptr;
     QString shifter;
+    sim::SimFaults startFaults;  // of the shifter from its first arrival
     TShifterPage* page = nullptr;
 };
 
-TEST_F(ShifterPageTest, ANewUserPicksTheShifterAndSeesItsIdentityOptionsAndLiveCursor) {
+TEST_F(ShifterPageTest, ANewUserFindsTheOnlyShifterChosenAndSeesItsIdentityOptionsAndLiveCursor) {
     Start();
-    // Arrived, but not chosen: the monitor shows no shifter and offers none of its actions.
-    ASSERT_TRUE(PumpUntil([this] { return Panel(5) == QStringLiteral("Disconnected"); }, 2500));
-    EXPECT_FALSE(page->btnShifterSave->isEnabled());
+    // The only shifter is chosen by itself: the user does not have to pick it.
     Choose();
+    EXPECT_EQ(page->ShifterSelector->currentText(), QStringLiteral("Dravo H-Shifter [7000]"));
     EXPECT_EQ(page->shifterVIDPID->text(), QStringLiteral("6699/7000"));
     const TShifterConfig c = sim::ShifterModel::defaultConfig();
     EXPECT_TRUE(page->chkEnableLED->isChecked());
@@ -244,8 +244,14 @@ TEST_F(ShifterPageTest, DiagnoseVerdictsFollowWhatTheShifterSends) {
         // The monitor does not offer a second run while one lasts.
         form->DevMonTimer();
         EXPECT_FALSE(page->btnShifterDiag->isEnabled());
+        EXPECT_FALSE(page->lblDiagResult->isVisible()) << "the last run's verdicts go when a run starts";
         ASSERT_TRUE(PumpUntil([&] { return AppLog().count(QStringLiteral("=====DIAG END=====")) == runsBefore + 1; }, 8000));
         EXPECT_FALSE(page->diagProgress->isVisible());
+        // The verdicts stay beside the buttons.
+        EXPECT_TRUE(page->lblDiagResult->isVisible());
+        EXPECT_EQ(page->lblDiagResult->accessibleDescription(),
+                  QStringLiteral("Device R/W Access: PASS, Device DataOut: %1, Device DataIn: %2")
+                      .arg(QLatin1String(c.dataOut), QLatin1String(c.dataIn)));
         const QString log = AppLog();
         const qsizetype begin = log.lastIndexOf(QStringLiteral("=====DIAG BEGIN====="));
         const QString run = log.mid(begin);
@@ -313,12 +319,8 @@ TEST_F(ShifterPageTest, WithoutTheTestSettingNothingIsCounted) {
 }
 
 TEST_F(ShifterPageTest, AFirstGenerationFirmwareIsRefused) {
-    Start();
-    sim::SimFaults f;
-    f.incompatibleFirmware = true;
-    bus->setFaults(shifter, f);
-    page->ShifterSelector->setFocus();
-    QTest::keyClick(page->ShifterSelector, Qt::Key_Down);
+    startFaults.incompatibleFirmware = true;
+    Start();  // chosen by itself, and refused
     ASSERT_TRUE(PumpUntil([this] { return form->Shifters().Count() == 0; }));
     EXPECT_EQ(page->ShifterSelector->currentIndex(), 0);
     EXPECT_EQ(page->shifterFWVersion->text(), QStringLiteral("1.1.4.2"));
@@ -337,11 +339,29 @@ TEST_F(ShifterPageTest, UnpluggingTheShifterEndsACalibration) {
     EXPECT_EQ(page->btnShifterCalibrate->text(), QStringLiteral("Calibrate"));
     EXPECT_EQ(page->ShifterSelector->currentIndex(), 0);
     EXPECT_TRUE(AppLog().contains(QStringLiteral("Shifter calibration canceled.")));
-    // Plugged in again it can be chosen and read again.
     bus->plugDevice(shifter);
+    // Plugged in again it is chosen again by itself and read again.
     ASSERT_TRUE(PumpUntil([this] { return form->Shifters().Count() == 1; }));
-    page->shifterFWVersion->setText(QString());
     ChooseAndWait();
+}
+
+// The lever's last gear and figures go with the shifter: nothing stays lit or shown.
+TEST_F(ShifterPageTest, UnpluggingTheShifterPutsOutItsGearAndFigures) {
+    Start();
+    ChooseAndWait();
+    Model()->holdLever({3500, 3500});
+    page->comboDebugStat->setFocus();
+    QTest::keyClick(page->comboDebugStat, Qt::Key_Down);  // the position stream
+    ASSERT_TRUE(
+        PumpUntil([this] { return page->Grid()->GearLit(8) && page->ShifterX->text() == QStringLiteral("3500"); }));
+    bus->unplugDevice(shifter);
+    ASSERT_TRUE(PumpUntil([this] { return form->Shifters().Count() == 0; }));
+    Pump(100);
+    for (int n = 1; n <= 11; ++n) EXPECT_FALSE(page->Grid()->GearLit(n)) << n;
+    for (QLabel* l : {page->ShifterX, page->ShifterY, page->GridX, page->GridY, page->ASXmax, page->ASYmax})
+        EXPECT_EQ(l->text(), QStringLiteral("0")) << l->objectName().toStdString();
+    EXPECT_EQ(page->shifterFWVersion->text(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(Panel(5), QStringLiteral("Disconnected"));
 }
 
 TEST_F(ShifterPageTest, FactoryResetTellsTheUserToReplug) {

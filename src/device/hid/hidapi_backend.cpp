@@ -104,6 +104,7 @@ HidapiBackend::Known HidapiBackend::Describe(HidrawSystem& system, const HidrawN
     known.info.vendorId = node.vendorId;
     known.info.productId = node.productId;
     known.info.productName = node.productName;
+    known.info.serialNumber = node.serialNumber;
     if (node.vendorId != protocol::kVendorId) return known;
 
     const NodeAccess access = system.probeAccess(node.path);

@@ -59,6 +59,7 @@ std::vector<HidrawNode> LinuxHidrawSystem::listNodes() {
         node.vendorId = d->vendor_id;
         node.productId = d->product_id;
         if (d->product_string) node.productName = QString::fromWCharArray(d->product_string).trimmed();
+        if (d->serial_number) node.serialNumber = QString::fromWCharArray(d->serial_number).trimmed();
         nodes.push_back(node);
     }
     hid_free_enumeration(list);

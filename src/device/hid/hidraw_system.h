@@ -17,6 +17,7 @@ struct HidrawNode {
     quint16 vendorId = 0;
     quint16 productId = 0;
     QString productName;  // empty when unreadable
+    QString serialNumber;  // empty when the device has none or it is unreadable
 };
 
 enum class NodeAccess { None, ReadOnly, ReadWrite };

@@ -265,6 +265,14 @@ QWidget* TShifterPage::BuildActionBar() {
     diagProgress->setFixedWidth(320);
     diagProgress->setVisible(false);
     l->addWidget(diagProgress);
+    lblDiagResult = new QLabel(bar);
+    lblDiagResult->setObjectName(QStringLiteral("lblDiagResult"));
+    lblDiagResult->setAccessibleName(QStringLiteral("Diagnose result"));
+    lblDiagResult->setTextFormat(Qt::RichText);
+    lblDiagResult->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    lblDiagResult->setFocusPolicy(Qt::TabFocus);
+    lblDiagResult->setVisible(false);
+    l->addWidget(lblDiagResult);
     l->addStretch(1);
     for (QPushButton* b : {btnShifterRefresh, btnShifterSave, btnShifterDiag, btnFactoryReset}) {
         b->setMinimumWidth(100);
@@ -302,9 +310,11 @@ void TShifterPage::SetSelectorModel(QAbstractItemModel* model) {
     ShifterSelector->setCurrentIndex(0);
 }
 
-void TShifterPage::ResetSelection() {
+void TShifterPage::ResetSelection() { ShowSelection(0); }
+
+void TShifterPage::ShowSelection(int row) {
     const QSignalBlocker block(ShifterSelector);
-    ShifterSelector->setCurrentIndex(0);
+    ShifterSelector->setCurrentIndex(row >= 0 && row < ShifterSelector->count() ? row : 0);
 }
 
 QString TShifterPage::Tip(int n) {
@@ -318,6 +328,24 @@ QString TShifterPage::Tip(int n) {
 }
 
 void TShifterPage::ShowTip(int n) { lblTips->setText(Tip(n)); }
+
+void TShifterPage::ShowDiagnoseResult(const ShifterDiagnoseResult& r) {
+    // The log's captions and words, the verdicts in the log's colours.
+    const std::pair<const char*, bool> verdicts[] = {
+        {"Device R/W Access", r.readWrite}, {"Device DataOut", r.dataOut}, {"Device DataIn", r.dataIn}};
+    QStringList rich;
+    QStringList plain;
+    for (const auto& [caption, pass] : verdicts) {
+        const QString word = pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
+        rich << QStringLiteral("%1: <b><span style=\"color:%2\">%3</span></b>")
+                    .arg(QLatin1String(caption), pass ? QStringLiteral("#008000") : QStringLiteral("#ff0000"), word);
+        plain << QLatin1String(caption) + QStringLiteral(": ") + word;
+    }
+    lblDiagResult->setText(rich.join(QStringLiteral("&nbsp;&nbsp; ")));
+    lblDiagResult->setAccessibleDescription(plain.join(QStringLiteral(", ")));
+    lblDiagResult->setToolTip(plain.join(QLatin1Char('\n')));
+    lblDiagResult->setVisible(true);
+}
 
 void TShifterPage::ShowDiagnoseProgress(const QString& step, int percent) {
     diagProgress->setVisible(percent >= 0);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "shifter/gear_display.h"
+#include "shifter/shifter_diagnose.h"
 #include "shifter/shifter_records.h"
 
 class QAbstractItemModel;
@@ -39,6 +40,8 @@ public:
     void SetSelectorModel(QAbstractItemModel* model);
     // The selector goes back to "Select Shifter" without reporting a choice.
     void ResetSelection();
+    // The selector shows the row the program chose, without reporting a choice.
+    void ShowSelection(int row);
     // The once-a-second state of the device controls: on while a chosen shifter is plugged in;
     // Factory Reset and Diagnose stay off during a calibration (and Diagnose while one runs);
     // the shifter type is never edited here.
@@ -76,8 +79,14 @@ public:
     void ShowFinishCaption();
     // While calibrating: Finish is usable once the lever has travelled far enough.
     void SetFinishAllowed(bool allowed);
-    // A Diagnose run: its button is off while it runs; its progress goes when it ends.
+    // A Diagnose run: its button is off while it runs and the last run's verdicts go; its
+    // progress goes when it ends.
     void ShowDiagnoseRunning(bool running);
+    // The verdicts of the run that just ended, beside the buttons until the next run starts.
+    void ShowDiagnoseResult(const ShifterDiagnoseResult& result);
+    // The chosen shifter has gone: no gear stays lit, and the figures it sent go back to "0"
+    // with the cursor in its corner.
+    void ClearShifterFigures();
     // Whether Diagnose may be pressed (told when a run ends).
     void SetDiagnoseAllowed(bool allowed);
     // The gear indicators a button word lights, with the captions of the first two.
@@ -130,6 +139,7 @@ public:
     QPushButton* btnShifterDiag = nullptr;
     QPushButton* btnFactoryReset = nullptr;
     QProgressBar* diagProgress = nullptr;
+    QLabel* lblDiagResult = nullptr;  // the last run's verdicts
 
 signals:
     // The user chose a selector row (0 is "Select Shifter").

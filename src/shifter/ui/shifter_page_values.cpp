@@ -125,6 +125,18 @@ void TShifterPage::RenderPosition() {
     GridY->setText(QString::number(ShifterGrid->CursorOnGrid().y()));
 }
 
+void TShifterPage::ClearShifterFigures() {
+    // A position still waiting for its frame would bring the old figures back.
+    positionFrame_.stop();
+    positionPending_ = false;
+    position_ = TShifterPositionReport{};
+    ShifterGrid->SetCursorFromRaw(0, 0);
+    for (QLabel* l : {ShifterX, ShifterY, GridX, GridY, ASXmin, ASXmax, ASYmin, ASYmax})
+        l->setText(QStringLiteral("0"));
+    for (QLabel* l : shifterLines) l->setText(QStringLiteral("0"));
+    for (int n = 1; n <= 11; ++n) ShifterGrid->PaintGear(n, false);
+}
+
 void TShifterPage::ShowFirmware(const QString& version) { shifterFWVersion->setText(version); }
 
 void TShifterPage::Tick(bool shifterSelected) {
@@ -152,8 +164,16 @@ void TShifterPage::ShowFinishCaption() { btnShifterCalibrate->setText(QStringLit
 void TShifterPage::SetFinishAllowed(bool allowed) { btnShifterCalibrate->setEnabled(allowed); }
 
 void TShifterPage::ShowDiagnoseRunning(bool running) {
-    if (running) btnShifterDiag->setEnabled(false);
-    else ShowDiagnoseProgress(QString(), -1);
+    if (running) {
+        btnShifterDiag->setEnabled(false);
+        // A new run: the last run's verdicts are no longer what the shifter does.
+        lblDiagResult->clear();
+        lblDiagResult->setAccessibleDescription(QString());
+        lblDiagResult->setToolTip(QString());
+        lblDiagResult->setVisible(false);
+    } else {
+        ShowDiagnoseProgress(QString(), -1);
+    }
 }
 
 void TShifterPage::SetDiagnoseAllowed(bool allowed) { btnShifterDiag->setEnabled(allowed); }

@@ -1,5 +1,7 @@
-// The status bar's panels say what they show when the pointer rests on them.
+// The status bar's panels say what they show when the pointer rests on them, and its connection
+// lamps show their state in colour and in words.
 #include <QHelpEvent>
+#include <QImage>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -57,6 +59,42 @@ TEST(StatusBar, EachPanelSaysWhatItShows) {
     const QString message = QStringLiteral("A long message ") + QString(200, QLatin1Char('x'));
     bar.SetPanelText(TStatusBar::kMessagePanel, message);
     EXPECT_EQ(bar.PanelToolTip(TStatusBar::kMessagePanel), QStringLiteral("The last status message: ") + message);
+}
+
+// The hue at the middle of a lamp panel.
+int LampHue(TStatusBar& bar, int panel) {
+    int x = 0;
+    for (int i = 0; i < panel; ++i) x += bar.PanelWidth(i);
+    const QImage image = bar.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QPoint middle(static_cast<int>((x + bar.PanelWidth(panel) / 2) * ratio),
+                        static_cast<int>(bar.height() / 2 * ratio));
+    return image.pixelColor(middle).hsvHue();
+}
+
+TEST(StatusBarLamps, EachStateHasItsColourAndItsWords) {
+    struct Case {
+        const char* text;
+        const char* words;
+        int hueMin, hueMax;  // green about 128, amber about 38, red about 4
+    };
+    const Case cases[] = {
+        {"Connected", "connected", 100, 150},
+        {"Present", "present, not chosen", 25, 55},
+        {"Disconnected", "not connected", 0, 15},
+    };
+    TStatusBar bar;
+    bar.resize(bar.sizeHint());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bar.SetPanelText(TStatusBar::kShifterIcon, QString::fromLatin1(c.text));
+        EXPECT_TRUE(bar.accessibleDescription().contains(QStringLiteral("Shifter: ") + QLatin1String(c.words) +
+                                                         QLatin1Char(',')))
+            << bar.accessibleDescription().toStdString();
+        const int hue = LampHue(bar, TStatusBar::kShifterIcon);
+        EXPECT_GE(hue, c.hueMin);
+        EXPECT_LE(hue, c.hueMax);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -220,6 +221,92 @@ TEST(ShifterPage, AClickOnTheCalibrationGroupItselfIsReported) {
     EXPECT_EQ(clicked.count(), 1);
     QTest::mouseClick(page.Grid(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicked.count(), 1);
+}
+
+// The verdicts of a Diagnose run stay beside the buttons, in words a screen reader can read,
+// until the next run starts.
+TEST(ShifterPage, DiagnoseVerdictsStayBesideTheButtonsUntilTheNextRun) {
+    TShifterPage page;
+    page.show();
+    EXPECT_FALSE(page.lblDiagResult->isVisible());
+    struct Case {
+        ShifterDiagnoseResult result;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{true, true, true}, "Device R/W Access: PASS, Device DataOut: PASS, Device DataIn: PASS"},
+        {{true, false, true}, "Device R/W Access: PASS, Device DataOut: FAIL, Device DataIn: PASS"},
+        {{false, false, false}, "Device R/W Access: FAIL, Device DataOut: FAIL, Device DataIn: FAIL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        page.ShowDiagnoseRunning(true);
+        page.ShowDiagnoseProgress(QStringLiteral("Diagnose: checking access"), 0);
+        EXPECT_FALSE(page.lblDiagResult->isVisible()) << "a new run clears the last verdicts";
+        EXPECT_TRUE(page.lblDiagResult->accessibleDescription().isEmpty());
+        page.ShowDiagnoseResult(c.result);
+        page.ShowDiagnoseRunning(false);
+        EXPECT_FALSE(page.diagProgress->isVisible());
+        EXPECT_TRUE(page.lblDiagResult->isVisible());
+        EXPECT_EQ(page.lblDiagResult->accessibleName(), QStringLiteral("Diagnose result"));
+        EXPECT_EQ(page.lblDiagResult->accessibleDescription(), QLatin1String(c.words));
+        // Each verdict in the log's colour.
+        const QString text = page.lblDiagResult->text();
+        EXPECT_EQ(text.count(QStringLiteral("#008000\">PASS")) + text.count(QStringLiteral("#ff0000\">FAIL")), 3)
+            << text.toStdString();
+    }
+}
+
+// The program's own choice of shifter shows in the selector without being reported as the user's.
+TEST(ShifterPage, TheProgramsChoiceShowsInTheSelector) {
+    TShifterPage page;
+    QStringListModel model({QStringLiteral("Select Shifter"), QStringLiteral("A [7000]"), QStringLiteral("B [7001]")});
+    page.SetSelectorModel(&model);
+    QSignalSpy chosen(&page, &TShifterPage::ShifterChosen);
+    page.ShowSelection(2);
+    EXPECT_EQ(page.ShifterSelector->currentText(), QStringLiteral("B [7001]"));
+    page.ShowSelection(7);  // a row that is not there
+    EXPECT_EQ(page.ShifterSelector->currentIndex(), 0);
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+// A shifter that has gone leaves no gear lit and none of its figures on the page.
+TEST(ShifterPage, TheFiguresOfAShifterThatHasGoneAreCleared) {
+    TShifterPage page;
+    page.show();
+    TShifterConfig c = Sample();
+    page.ShowConfig(c, false);
+    TShifterPositionReport p;
+    p.X = 4095;
+    p.Y = 2100;
+    p.ASXmin = 10;
+    p.ASXmax = 4000;
+    p.ASYmin = 20;
+    p.ASYmax = 3900;
+    page.ShowPosition(p);
+    page.ShowPosition(p);  // a second one within the frame waits for it
+    GearFrame frame;
+    frame.caption1 = QStringLiteral("1");
+    frame.caption2 = QStringLiteral("2");
+    for (int n = 3; n <= 11; ++n) frame.paints.push_back({n, true});
+    frame.paints.push_back({1, true});
+    frame.paints.push_back({2, true});
+    page.ShowGears(frame);
+    ASSERT_TRUE(page.Grid()->GearLit(4));
+    ASSERT_EQ(page.ShifterX->text(), QStringLiteral("4095"));
+    const QPoint lines(page.Grid()->LinePos(GridLine::X1), page.Grid()->LinePos(GridLine::Y2));
+
+    page.ClearShifterFigures();
+    for (int n = 1; n <= 11; ++n) EXPECT_FALSE(page.Grid()->GearLit(n)) << n;
+    for (QLabel* l : {page.ShifterX, page.ShifterY, page.GridX, page.GridY, page.ASXmin, page.ASXmax, page.ASYmin,
+                      page.ASYmax, page.shifterLines[0], page.shifterLines[4]})
+        EXPECT_EQ(l->text(), QStringLiteral("0")) << l->objectName().toStdString();
+    EXPECT_EQ(page.Grid()->CursorOnGrid(), QPoint(0, 0));
+    // The position that was waiting for its frame does not bring them back.
+    QTest::qWait(80);
+    EXPECT_EQ(page.ShifterX->text(), QStringLiteral("0"));
+    // The lines are the page's to edit and stay where they are.
+    EXPECT_EQ(QPoint(page.Grid()->LinePos(GridLine::X1), page.Grid()->LinePos(GridLine::Y2)), lines);
 }
 
 }  // namespace

@@ -168,5 +168,37 @@ TEST_F(ShifterLinkTest, TheMonitorReportsTheChosenShiftersState) {
     EXPECT_TRUE(connection[1][0].toBool());
 }
 
+// The lamp: red with no shifter, amber while shifters are there but none is chosen, green while
+// the chosen one is plugged in. An arrival used to say "connected" although none was chosen.
+TEST_F(ShifterLinkTest, TheLampTellsWhetherAShifterIsThereAndWhetherItIsChosen) {
+    QSignalSpy presence(shifters.get(), &ShifterLink::PresenceChanged);
+    QSignalSpy connection(shifters.get(), &ShifterLink::ConnectionChanged);
+    const auto last = [&] {
+        return presence.isEmpty() ? -1 : static_cast<int>(presence.last()[0].value<ShifterPresence>());
+    };
+    EXPECT_EQ(shifters->Presence(), ShifterPresence::None);
+    Plug(HShifter(QStringLiteral("a")));
+    Plug(HShifter(QStringLiteral("b")));
+    EXPECT_EQ(last(), static_cast<int>(ShifterPresence::Present));
+    for (const QList<QVariant>& c : connection) EXPECT_FALSE(c[0].toBool()) << "nothing is chosen yet";
+    shifters->CheckConnection();
+    EXPECT_EQ(last(), static_cast<int>(ShifterPresence::Present));
+    shifters->Select(2);
+    EXPECT_EQ(last(), static_cast<int>(ShifterPresence::Chosen));
+    Unplug(QStringLiteral("b"));
+    EXPECT_EQ(last(), static_cast<int>(ShifterPresence::Present));
+    Unplug(QStringLiteral("a"));
+    EXPECT_EQ(last(), static_cast<int>(ShifterPresence::None));
+}
+
+// Device identities survive a re-plug under another path when the shifter has a serial number.
+TEST_F(ShifterLinkTest, AShifterIsKnownByItsSerialNumberOrElseItsPath) {
+    HidDeviceInfo withSerial = HShifter(QStringLiteral("/dev/hidraw4"));
+    withSerial.serialNumber = QStringLiteral("SN-17");
+    EXPECT_EQ(ShifterLink::DeviceIdentity(HidDevice(withSerial)), QStringLiteral("6699:7000:serial:SN-17"));
+    EXPECT_EQ(ShifterLink::DeviceIdentity(HidDevice(Sequential(QStringLiteral("/dev/hidraw5")))),
+              QStringLiteral("6699:7001:path:/dev/hidraw5"));
+}
+
 }  // namespace
 }  // namespace dravo::test

@@ -14,6 +14,7 @@
 #include "shifter_model.h"
 #include "simulated_bus.h"
 #include "unit/sim/sim_test_support.h"
+#include "wait_limits.h"
 
 namespace dravo {
 namespace {
@@ -240,6 +241,152 @@ TEST_F(ShifterControllerTest, TheEndOfADiagnoseRunSaysWhetherItMayRunAgain) {
         EXPECT_TRUE(allowed.isEmpty()) << "nothing while the run lasts";
         ASSERT_TRUE(simtest::WaitUntil([this] { return !diagnose->Running(); }));
         EXPECT_EQ(allowed, QList<bool>{!unplug});
+    }
+}
+
+// Choosing a shifter by itself, on benches each test builds: which shifters are plugged in, what
+// the settings remember.
+class ShifterAutoChoiceTest : public ::testing::Test {
+protected:
+    struct Shifter {
+        quint16 productId;
+        QString serial;  // empty: the shifter reports none
+    };
+    void SetUp() override {
+        simtest::EnsureApp();
+        config.SetPath(dir.filePath(QStringLiteral("settings.ini")));
+    }
+    void Start(const QList<Shifter>& shifters) {
+        auto backend = std::make_unique<sim::SimulatedBus>();
+        bus = backend.get();
+        for (const Shifter& s : shifters) ids << bus->addShifter(s.productId, QString(), s.serial);
+        hid = std::make_unique<HidController>(std::move(backend));
+        link = std::make_unique<ShifterLink>(*hid);
+        link->SetReportsWanted(true);  // the Shifter page shows
+        router = std::make_unique<DeviceRouter>(*hid);
+        router->Add(*link);
+        diagnose = std::make_unique<ShifterDiagnose>();
+        ctl = std::make_unique<ShifterController>(*link, *diagnose, config, prompts);
+        QObject::connect(ctl.get(), &ShifterController::SelectionShown, [this](int row) { shownRows << row; });
+        hid->Start();
+        ASSERT_TRUE(simtest::WaitUntil([this, n = shifters.size()] { return link->Count() == n; }, kWaitMs));
+    }
+    QString Chosen() const { return link->CurrentShifter() ? link->CurrentShifter()->Id() : QStringLiteral("none"); }
+    // The choice is made on the event loop's turn after the arrivals: waits for `id` to be chosen,
+    // or, for "none", lets the loop turn and answers what is chosen then.
+    bool ChosenAs(const QString& id) {
+        if (id != QStringLiteral("none")) return simtest::WaitUntil([&] { return Chosen() == id; }, kWaitMs);
+        Settle();
+        return Chosen() == id;
+    }
+    static void Settle() {
+        simtest::Spin(50);
+        QCoreApplication::processEvents();
+    }
+    int FirmwareReads(const QString& id) const {
+        int n = 0;
+        for (const QByteArray& r : bus->outputReports(id))
+            if (static_cast<uint8_t>(r[3]) == protocol::CmdRead && static_cast<uint8_t>(r[4]) == kShifterAskFirmware)
+                ++n;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    TOskelConfig config;
+    test::ScriptedPrompts prompts;
+    sim::SimulatedBus* bus = nullptr;
+    QStringList ids;
+    std::unique_ptr<HidController> hid;
+    std::unique_ptr<ShifterLink> link;
+    std::unique_ptr<DeviceRouter> router;
+    std::unique_ptr<ShifterDiagnose> diagnose;
+    std::unique_ptr<ShifterController> ctl;
+    QList<int> shownRows;
+};
+
+TEST_F(ShifterAutoChoiceTest, TheOnlyShifterIsChosenAtStartAndRead) {
+    Start({{0x7000, QString()}});
+    ASSERT_TRUE(ChosenAs(ids[0]));
+    EXPECT_EQ(shownRows, QList<int>{1});
+    EXPECT_EQ(link->SelectedRow(), 1);
+    EXPECT_TRUE(simtest::WaitUntil([this] { return link->FirmwareVersion() != QStringLiteral("0.0.0.0"); }, kWaitMs));
+    // Chosen for being the only one, not by the user: nothing is remembered.
+    EXPECT_TRUE(ctl->RememberedShifter().isEmpty());
+}
+
+// At start the shifters arrive one by one in the system's order; the remembered one is chosen
+// wherever it comes, and with none remembered two shifters leave the choice to the user.
+TEST_F(ShifterAutoChoiceTest, WithTwoShiftersOnlyTheRememberedOneIsChosenAtStart) {
+    struct Case {
+        const char* name;
+        QString remembered;  // as stored in the settings file
+        int chosen;          // index of the shifter chosen, -1 none
+    };
+    const Case cases[] = {
+        {"none remembered", QString(), -1},
+        {"the first", QStringLiteral("6699:7000:serial:A1"), 0},
+        {"the second, which arrives last", QStringLiteral("6699:7001:serial:B1"), 1},
+        {"one that is not here", QStringLiteral("6699:7001:serial:C1"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl.reset();
+        diagnose.reset();
+        router.reset();
+        link.reset();
+        hid.reset();
+        ids.clear();
+        shownRows.clear();
+        if (c.remembered.isEmpty())
+            config.DeleteKey(QStringLiteral("Shifter"), QStringLiteral("LastDevice"));
+        else
+            config.WriteString(QStringLiteral("Shifter"), QStringLiteral("LastDevice"), c.remembered);
+        Start({{0x7000, QStringLiteral("A1")}, {0x7001, QStringLiteral("B1")}});
+        EXPECT_TRUE(ChosenAs(c.chosen < 0 ? QStringLiteral("none") : ids[c.chosen])) << Chosen().toStdString();
+        if (c.chosen < 0) {
+            EXPECT_EQ(link->SelectedRow(), -1);
+            EXPECT_EQ(FirmwareReads(ids[0]) + FirmwareReads(ids[1]), 0) << "nothing is asked of a shifter not chosen";
+        }
+    }
+}
+
+// The user's choice is remembered by the shifter's serial number, or by its path when it has
+// none, and the shifter is chosen again when it is plugged back in, though another is there.
+TEST_F(ShifterAutoChoiceTest, TheShifterTheUserChoseIsChosenAgainAfterARePlug) {
+    for (const bool serials : {true, false}) {
+        SCOPED_TRACE(serials ? "by serial number" : "by path");
+        ctl.reset();
+        diagnose.reset();
+        router.reset();
+        link.reset();
+        hid.reset();
+        ids.clear();
+        config.DeleteKey(QStringLiteral("Shifter"), QStringLiteral("LastDevice"));
+        Start({{0x7000, serials ? QStringLiteral("A1") : QString()},
+               {0x7000, serials ? QStringLiteral("B1") : QString()}});
+        ASSERT_TRUE(ChosenAs(QStringLiteral("none")));
+        ctl->Choose(2);
+        ASSERT_EQ(Chosen(), ids[1]);
+        EXPECT_EQ(ctl->RememberedShifter(),
+                  serials ? QStringLiteral("6699:7000:serial:B1") : QStringLiteral("6699:7000:path:") + ids[1]);
+
+        bus->unplug(ids[1]);
+        ASSERT_TRUE(simtest::WaitUntil([this] { return link->Count() == 1; }, kWaitMs));
+        EXPECT_TRUE(ChosenAs(QStringLiteral("none"))) << "the other shifter is not taken in its place";
+        shownRows.clear();
+        bus->plug(ids[1]);
+        ASSERT_TRUE(ChosenAs(ids[1]));
+        EXPECT_EQ(shownRows, QList<int>{2});
+        EXPECT_TRUE(
+            simtest::WaitUntil([this] { return link->FirmwareVersion() != QStringLiteral("0.0.0.0"); }, kWaitMs));
+
+        // A shifter chosen by the user is not replaced by the other one coming back.
+        bus->unplug(ids[0]);
+        ASSERT_TRUE(simtest::WaitUntil([this] { return link->Count() == 1; }, kWaitMs));
+        bus->plug(ids[0]);
+        ASSERT_TRUE(simtest::WaitUntil([this] { return link->Count() == 2; }, kWaitMs));
+        Settle();
+        EXPECT_EQ(Chosen(), ids[1]);
     }
 }
 

@@ -56,8 +56,9 @@ public:
             events << QStringLiteral("running %1").arg(on ? "on" : "off");
             After();
         });
-        connect(&d, &ShifterDiagnose::Finished, this, [this](bool out, bool in) {
-            events << QStringLiteral("finished %1 %2").arg(out ? "pass" : "fail").arg(in ? "pass" : "fail");
+        connect(&d, &ShifterDiagnose::Finished, this, [this](const ShifterDiagnoseResult& r) {
+            const auto word = [](bool pass) { return pass ? QStringLiteral("pass") : QStringLiteral("fail"); };
+            events << QStringLiteral("finished %1 %2 %3").arg(word(r.readWrite), word(r.dataOut), word(r.dataIn));
             After();
         });
         connect(&d, &ShifterDiagnose::Progress, this, [this](const QString& step, int percent) {
@@ -89,7 +90,9 @@ QStringList RunJournal(bool rw, bool out, bool in) {
     for (int i = 0; i < kRequests; ++i) j << QStringLiteral("request");
     j << Verdict("[DIAG]Device DataIn - ", in);
     j << QStringLiteral("load config") << QStringLiteral("log 0 =====DIAG END=====")
-      << QStringLiteral("finished %1 %2").arg(out ? "pass" : "fail").arg(in ? "pass" : "fail")
+      << QStringLiteral("finished %1 %2 %3")
+             .arg(QLatin1String(rw ? "pass" : "fail"), QLatin1String(out ? "pass" : "fail"),
+                  QLatin1String(in ? "pass" : "fail"))
       << QStringLiteral("running off");
     return j;
 }
