@@ -4,13 +4,10 @@
 
 #include "app/app_menu.h"
 #include "app/main_form.h"
+#include "tools/about_form.h"
 #include "tools/serial_port_form.h"
 
 namespace dravo {
-
-namespace {
-const char kDonationAddress[] = "https://www.dravo-racing.com/donate";
-}  // namespace
 
 void TMainForm::donateMeClick() {
     const QUrl page(QString::fromLatin1(kDonationAddress));

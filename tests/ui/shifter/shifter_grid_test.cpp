@@ -15,7 +15,6 @@
 namespace dravo::test {
 namespace {
 
-const QColor kGreen(0, 128, 0);
 
 // Sends a mouse event whose global position is `global`, as a real press, move or release would.
 void SendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
@@ -238,7 +237,10 @@ TEST_F(ShifterGridTest, AnEngagedGearTurnsGreenAndBack) {
         EXPECT_EQ(gear->accessibleName(), QStringLiteral("Gear %1").arg(n));
         grid.PaintGear(n, true);
         EXPECT_TRUE(grid.GearLit(n));
-        EXPECT_EQ(gear->palette().color(QPalette::WindowText), kGreen) << n;
+        // The green that reads on the grid's ground under the skin in force.
+        EXPECT_EQ(gear->palette().color(QPalette::WindowText),
+                  TShifterGrid::EngagedColor(grid.palette().color(QPalette::Base)))
+            << n;
         EXPECT_EQ(gear->accessibleDescription(), QStringLiteral("Engaged"));
         grid.PaintGear(n, false);
         EXPECT_FALSE(grid.GearLit(n));
