@@ -152,8 +152,9 @@ void CommandRun::Fail(int exitCode, const QString& error) {
 }
 
 void CommandRun::NoAnswer(const QString& what) {
-    Fail(kExitNoAnswer, QStringLiteral("The wheel base did not answer within %1 s (%2).")
-                            .arg(Seconds(options_.answerTimeoutMs), what));
+    Fail(
+        kExitNoAnswer,
+        QStringLiteral("The wheel base did not answer within %1 s (%2).").arg(Seconds(options_.answerTimeoutMs), what));
 }
 
 bool CommandRun::WheelBaseBlocked() {
@@ -167,8 +168,9 @@ bool CommandRun::WheelBaseBlocked() {
 
 QString CommandRun::NoWheelBaseText() {
     if (WheelBaseBlocked())
-        return QStringLiteral("A Dravo wheel base is plugged in, but this user cannot write to it. "
-                              "Run \"%1 check\" to see why and what to do.")
+        return QStringLiteral(
+                   "A Dravo wheel base is plugged in, but this user cannot write to it. "
+                   "Run \"%1 check\" to see why and what to do.")
             .arg(options_.programName);
     return QStringLiteral("No Dravo wheel base was found. Run \"%1 check\" to see why.").arg(options_.programName);
 }
@@ -228,24 +230,28 @@ std::optional<int> CommandRun::ResolveProfile(const QString& text, QString* erro
     if (isNumber && number >= 1 && number <= profiles::kDeviceProfileCount) return number - 1;
     QList<int> exact, folded;
     for (int i = 0; i < names.size(); ++i) {
-        if (names[i] == wanted) exact << i;
-        else if (names[i].compare(wanted, Qt::CaseInsensitive) == 0) folded << i;
+        if (names[i] == wanted)
+            exact << i;
+        else if (names[i].compare(wanted, Qt::CaseInsensitive) == 0)
+            folded << i;
     }
     const QList<int>& found = exact.isEmpty() ? folded : exact;
     if (found.size() == 1) return found.front();
     if (found.size() > 1) {
         QStringList which;
         for (int i : found) which << ProfileText(i);
-        *error = QStringLiteral("'%1' names more than one profile: %2. Rename one of them, or give a device "
-                                "profile's number (1 to %3).")
+        *error = QStringLiteral(
+                     "'%1' names more than one profile: %2. Rename one of them, or give a device "
+                     "profile's number (1 to %3).")
                      .arg(wanted, which.join(QStringLiteral(", ")))
                      .arg(profiles::kDeviceProfileCount);
         return std::nullopt;
     }
     QStringList known;
     for (const QString& n : names) known << Quoted(n);
-    *error = QStringLiteral("There is no profile '%1'. Give a device profile's number (1 to %2) or a profile's "
-                            "name: %3.")
+    *error = QStringLiteral(
+                 "There is no profile '%1'. Give a device profile's number (1 to %2) or a profile's "
+                 "name: %3.")
                  .arg(wanted)
                  .arg(profiles::kDeviceProfileCount)
                  .arg(known.join(QStringLiteral(", ")));
@@ -310,14 +316,17 @@ void CommandRun::Load() {
         };
         if (index < profiles::kDeviceProfileCount) {
             // The device loads the slot, its records are read back, and one Apply writes them.
-            Await([this, applies] {
-                return ctx_.Profiles().ApplyCount() > applies && !ctx_.WheelBase().ProfileLoadRunning();
-            }, options_.answerTimeoutMs, [this, done] { AfterWrites(done); },
-                  [this] { NoAnswer(QStringLiteral("the profile's settings were not read back")); });
+            Await(
+                [this, applies] {
+                    return ctx_.Profiles().ApplyCount() > applies && !ctx_.WheelBase().ProfileLoadRunning();
+                },
+                options_.answerTimeoutMs, [this, done] { AfterWrites(done); },
+                [this] { NoAnswer(QStringLiteral("the profile's settings were not read back")); });
         } else {
             // The custom profile's records are written into the custom slot and saved there.
             Await([this, saves] { return ctx_.Answers(protocol::RqProfileSave) > saves; }, options_.answerTimeoutMs,
-                  [this, done] { AfterWrites(done); }, [this] { NoAnswer(QStringLiteral("the save was not answered")); });
+                  [this, done] { AfterWrites(done); },
+                  [this] { NoAnswer(QStringLiteral("the save was not answered")); });
         }
     });
 }
@@ -496,9 +505,8 @@ void CommandRun::StatusWheelBase() {
         StatusShifters(pending);
     };
     if (!link.Connected()) {
-        statusLines_ << (WheelBaseBlocked()
-                             ? QStringLiteral("Wheel base: plugged in, but this user cannot write to it")
-                             : QStringLiteral("Wheel base: none found"));
+        statusLines_ << (WheelBaseBlocked() ? QStringLiteral("Wheel base: plugged in, but this user cannot write to it")
+                                            : QStringLiteral("Wheel base: none found"));
         return shifters();
     }
     Await([this] { return ctx_.WheelBaseReady(); }, options_.answerTimeoutMs,
@@ -510,9 +518,7 @@ void CommandRun::StatusWheelBase() {
               statusWheelBase_ = {{QStringLiteral("name"), name}, {QStringLiteral("firmware"), firmware}};
               shifters();
           },
-          [this] {
-              NoAnswer(QStringLiteral("its firmware version and the settings of its profile"));
-          });
+          [this] { NoAnswer(QStringLiteral("its firmware version and the settings of its profile")); });
 }
 
 void CommandRun::StatusShifters(QList<HidDeviceRef> pending) {
@@ -521,10 +527,10 @@ void CommandRun::StatusShifters(QList<HidDeviceRef> pending) {
         const QString id = Hex4(dev->ProductID());
         statusLines_ << QStringLiteral("Shifter: %1 [%2], firmware %3")
                             .arg(dev->ProductName(), id, firmware.isEmpty() ? QStringLiteral("unknown") : firmware);
-        statusShifters_.append(QJsonObject{{QStringLiteral("name"), dev->ProductName()},
-                                           {QStringLiteral("productId"), id},
-                                           {QStringLiteral("firmware"),
-                                            firmware.isEmpty() ? QJsonValue() : QJsonValue(firmware)}});
+        statusShifters_.append(
+            QJsonObject{{QStringLiteral("name"), dev->ProductName()},
+                        {QStringLiteral("productId"), id},
+                        {QStringLiteral("firmware"), firmware.isEmpty() ? QJsonValue() : QJsonValue(firmware)}});
     };
     if (!options_.mayChooseShifters) {
         // The window's own choice stays: only the chosen shifter's firmware is known.
@@ -564,8 +570,9 @@ void CommandRun::StatusShifters(QList<HidDeviceRef> pending) {
 void CommandRun::StatusDone() {
     ProfileController& p = ctx_.Profiles();
     if (statusWheelBase_.isEmpty() && statusShifters_.isEmpty())
-        return Fail(kExitNoDevice, QStringLiteral("No Dravo device was found. Run \"%1 check\" to see why.")
-                                       .arg(options_.programName));
+        return Fail(
+            kExitNoDevice,
+            QStringLiteral("No Dravo device was found. Run \"%1 check\" to see why.").arg(options_.programName));
     if (statusShifters_.isEmpty()) statusLines_ << QStringLiteral("Shifters: none found");
     statusLines_ << QStringLiteral("Active profile: %1").arg(ProfileText(p.Selected()));
     const QJsonObject json{
@@ -576,8 +583,8 @@ void CommandRun::StatusDone() {
     if (statusUnanswered_) {
         result_.text = text;
         result_.json = json;
-        return Fail(kExitNoAnswer, QStringLiteral("A shifter did not answer within %1 s.")
-                                       .arg(Seconds(options_.answerTimeoutMs)));
+        return Fail(kExitNoAnswer,
+                    QStringLiteral("A shifter did not answer within %1 s.").arg(Seconds(options_.answerTimeoutMs)));
     }
     Succeed(text, json);
 }
@@ -652,9 +659,10 @@ void CommandRun::CheckReport() {
     if (report.AllFine()) return Succeed(text, json);
     result_.text = text;
     result_.json = json;
-    Fail(kExitNoDevice, report.problems.size() == 1 ? QStringLiteral("The check found a problem (see the report).")
-                                                    : QStringLiteral("The check found %1 problems (see the report).")
-                                                          .arg(report.problems.size()));
+    Fail(kExitNoDevice,
+         report.problems.size() == 1
+             ? QStringLiteral("The check found a problem (see the report).")
+             : QStringLiteral("The check found %1 problems (see the report).").arg(report.problems.size()));
 }
 
 }  // namespace dravo::cli

@@ -23,10 +23,10 @@ class CommandContext;
 // The exit codes: documented in dravoctl --help and the README.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailed = 1,     // a file could not be read or written, or a profile's files are damaged
-    kExitUsage = 2,      // bad usage or a bad value: the message names the field and what it takes
-    kExitNoDevice = 3,   // no (usable) device: "dravoctl check" says why
-    kExitNoAnswer = 4,   // the device did not answer in time or refused a command
+    kExitFailed = 1,    // a file could not be read or written, or a profile's files are damaged
+    kExitUsage = 2,     // bad usage or a bad value: the message names the field and what it takes
+    kExitNoDevice = 3,  // no (usable) device: "dravoctl check" says why
+    kExitNoAnswer = 4,  // the device did not answer in time or refused a command
 };
 
 struct Request {
@@ -117,8 +117,8 @@ private:
     RunOptions options_;
     Result result_;
     bool finished_ = false;
-    QString deviceError_;   // a command the wheel base (or the chosen shifter) refused
-    QString profileError_;  // what the profile controller reported as an error
+    QString deviceError_;      // a command the wheel base (or the chosen shifter) refused
+    QString profileError_;     // what the profile controller reported as an error
     bool reportOnly_ = false;  // the check: a refusal is a fact of its report, not a failure
 
     struct Wait {

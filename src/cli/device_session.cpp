@@ -98,7 +98,8 @@ void DeviceSession::ConnectLog() {
     }
     connect(shifters_.get(), &ShifterLink::ColouredLine, this,
             [this](int level, const QString& msg, quint32) { emit Log(level, msg); });
-    connect(router_.get(), &DeviceRouter::Log, this, [this](int level, const QString& msg, bool) { emit Log(level, msg); });
+    connect(router_.get(), &DeviceRouter::Log, this,
+            [this](int level, const QString& msg, bool) { emit Log(level, msg); });
     connect(profiles_.get(), &ProfileController::Log, this,
             [this](int level, const QString& msg, bool) { emit Log(level, msg); });
 }

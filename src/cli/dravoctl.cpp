@@ -19,10 +19,14 @@ const QString kWindowProgram = QStringLiteral("DravoWheelConfig");
 
 QString LevelName(int level) {
     switch (level) {
-    case kLogError: return QStringLiteral("error");
-    case kLogWarning: return QStringLiteral("warning");
-    case kLogInfo: return QStringLiteral("info");
-    default: return QStringLiteral("debug");
+        case kLogError:
+            return QStringLiteral("error");
+        case kLogWarning:
+            return QStringLiteral("warning");
+        case kLogInfo:
+            return QStringLiteral("info");
+        default:
+            return QStringLiteral("debug");
     }
 }
 

@@ -87,8 +87,10 @@ void WithMember(Records& records, const Field& field, F&& f) {
             if (name == field.name) f(member);
         });
     };
-    if (field.record == Record::WheelBase) visit(records.wheelBase);
-    else visit(records.userEffect);
+    if (field.record == Record::WheelBase)
+        visit(records.wheelBase);
+    else
+        visit(records.userEffect);
 }
 
 // The member's value as the record holds it.
@@ -101,9 +103,12 @@ double Raw(const ProfileRecords& records, const Field& field) {
 void SetRaw(ProfileRecords& records, const Field& field, double value) {
     WithMember(records, field, [&](auto& member) {
         using V = std::remove_cvref_t<decltype(member)>;
-        if constexpr (std::is_same_v<V, bool>) member = value != 0;
-        else if constexpr (std::is_floating_point_v<V>) member = static_cast<V>(value);
-        else member = static_cast<V>(std::llround(value));
+        if constexpr (std::is_same_v<V, bool>)
+            member = value != 0;
+        else if constexpr (std::is_floating_point_v<V>)
+            member = static_cast<V>(value);
+        else
+            member = static_cast<V>(std::llround(value));
     });
 }
 
@@ -133,7 +138,8 @@ QString QualifiedName(const Field& field) {
 }
 
 QString ShortName(const Field& field) {
-    const auto same = std::count_if(kFields.begin(), kFields.end(), [&](const Field& f) { return f.name == field.name; });
+    const auto same =
+        std::count_if(kFields.begin(), kFields.end(), [&](const Field& f) { return f.name == field.name; });
     return same > 1 ? QualifiedName(field) : QString::fromLatin1(field.name);
 }
 
@@ -142,20 +148,23 @@ Lookup FindField(const QString& name) {
     std::vector<const Field*> exact, folded;
     for (const Field& f : kFields) {
         for (const QString& candidate : {QString::fromLatin1(f.name), QualifiedName(f)}) {
-            if (candidate == wanted) exact.push_back(&f);
-            else if (candidate.compare(wanted, Qt::CaseInsensitive) == 0) folded.push_back(&f);
+            if (candidate == wanted)
+                exact.push_back(&f);
+            else if (candidate.compare(wanted, Qt::CaseInsensitive) == 0)
+                folded.push_back(&f);
         }
     }
     const std::vector<const Field*>& found = exact.empty() ? folded : exact;
     if (found.size() == 1) return {found.front(), {}};
     if (found.empty()) {
-        return {nullptr, QStringLiteral("'%1' is not a setting of the wheel base; \"dravoctl get\" lists them all.")
-                             .arg(wanted)};
+        return {
+            nullptr,
+            QStringLiteral("'%1' is not a setting of the wheel base; \"dravoctl get\" lists them all.").arg(wanted)};
     }
     QStringList names;
     for (const Field* f : found) names << QualifiedName(*f);
-    return {nullptr, QStringLiteral("'%1' is in both records: say which, %2.")
-                         .arg(wanted, names.join(QStringLiteral(" or ")))};
+    return {nullptr,
+            QStringLiteral("'%1' is in both records: say which, %2.").arg(wanted, names.join(QStringLiteral(" or ")))};
 }
 
 int FilterLimitFor(int ffbFrequency) { return ffbFrequency > 0 ? ffbFrequency / 2 : kDefaultFilterLimit; }
@@ -166,18 +175,18 @@ ProfileRecords AsPageShows(const ProfileRecords& records, int filterLimit) {
     ProfileRecords out = records;
     for (const Field& f : kFields) {
         switch (f.kind) {
-        case Kind::Whole:
-            SetRaw(out, f, std::clamp<double>(Raw(records, f), f.min, std::max(f.min, MaxOf(f, filterLimit))));
-            break;
-        case Kind::Percent: {
-            // A slider of whole percents: the hundredths below a whole percent are cut off.
-            const int percent = std::clamp(static_cast<int>(Raw(records, f)) / 100, f.min, f.max);
-            SetRaw(out, f, percent * 100);
-            break;
-        }
-        case Kind::Boolean:
-        case Kind::Decimal:
-            break;  // a check box and the decimal edits give back what they were given
+            case Kind::Whole:
+                SetRaw(out, f, std::clamp<double>(Raw(records, f), f.min, std::max(f.min, MaxOf(f, filterLimit))));
+                break;
+            case Kind::Percent: {
+                // A slider of whole percents: the hundredths below a whole percent are cut off.
+                const int percent = std::clamp(static_cast<int>(Raw(records, f)) / 100, f.min, f.max);
+                SetRaw(out, f, percent * 100);
+                break;
+            }
+            case Kind::Boolean:
+            case Kind::Decimal:
+                break;  // a check box and the decimal edits give back what they were given
         }
     }
     return out;
@@ -190,28 +199,32 @@ double Value(const ProfileRecords& records, const Field& field) {
 
 QString ValueText(const ProfileRecords& records, const Field& field) {
     switch (field.kind) {
-    case Kind::Boolean: return Raw(records, field) != 0 ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::Decimal: {
-        float value = 0;
-        WithMember(records, field, [&](auto& member) { value = static_cast<float>(member); });
-        return FloatText(value);
-    }
-    case Kind::Whole:
-    case Kind::Percent: break;
+        case Kind::Boolean:
+            return Raw(records, field) != 0 ? QStringLiteral("true") : QStringLiteral("false");
+        case Kind::Decimal: {
+            float value = 0;
+            WithMember(records, field, [&](auto& member) { value = static_cast<float>(member); });
+            return FloatText(value);
+        }
+        case Kind::Whole:
+        case Kind::Percent:
+            break;
     }
     return QString::number(static_cast<qlonglong>(Value(records, field)));
 }
 
 QString AllowedText(const Field& field, int filterLimit) {
     switch (field.kind) {
-    case Kind::Boolean: return QStringLiteral("true or false");
-    case Kind::Decimal:
-        return QStringLiteral("a number from %1 to %2 with up to %3 decimal places")
-            .arg(-kDecimalLimit, 0, 'f', 0)
-            .arg(kDecimalLimit, 0, 'f', 0)
-            .arg(kTypedDecimals);
-    case Kind::Whole:
-    case Kind::Percent: break;
+        case Kind::Boolean:
+            return QStringLiteral("true or false");
+        case Kind::Decimal:
+            return QStringLiteral("a number from %1 to %2 with up to %3 decimal places")
+                .arg(-kDecimalLimit, 0, 'f', 0)
+                .arg(kDecimalLimit, 0, 'f', 0)
+                .arg(kTypedDecimals);
+        case Kind::Whole:
+        case Kind::Percent:
+            break;
     }
     QString text = QStringLiteral("%1 to %2").arg(field.min).arg(MaxOf(field, filterLimit));
     if (!field.unit.empty()) text += QStringLiteral(" (%1)").arg(QLatin1String(field.unit));
@@ -220,8 +233,7 @@ QString AllowedText(const Field& field, int filterLimit) {
     return text;
 }
 
-std::optional<QString> SetFromText(ProfileRecords& records, const Field& field, const QString& text,
-                                   int filterLimit) {
+std::optional<QString> SetFromText(ProfileRecords& records, const Field& field, const QString& text, int filterLimit) {
     const QString name = ShortName(field);
     const QString shown = text.trimmed();
     const auto refuse = [&](const QString& why) {
@@ -230,24 +242,25 @@ std::optional<QString> SetFromText(ProfileRecords& records, const Field& field, 
     if (field.readOnly)
         return QStringLiteral("%1 cannot be changed: the window shows it, but does not let it be set.").arg(name);
     switch (field.kind) {
-    case Kind::Boolean: {
-        const std::optional<bool> on = ParseBool(shown);
-        if (!on) return refuse(QStringLiteral("'%1' is not true or false").arg(shown));
-        SetRaw(records, field, *on ? 1 : 0);
-        return std::nullopt;
-    }
-    case Kind::Decimal: {
-        bool ok = false;
-        const double value = QLocale::c().toDouble(shown, &ok);
-        if (!ok || !std::isfinite(value)) return refuse(QStringLiteral("'%1' is not a number").arg(shown));
-        if (std::abs(value) > kDecimalLimit) return refuse(QStringLiteral("%1 is out of range").arg(shown));
-        // The edit holds a typed value to its places, and the device takes it as a float.
-        const double places = std::pow(10.0, kTypedDecimals);
-        SetRaw(records, field, std::round(value * places) / places);
-        return std::nullopt;
-    }
-    case Kind::Whole:
-    case Kind::Percent: break;
+        case Kind::Boolean: {
+            const std::optional<bool> on = ParseBool(shown);
+            if (!on) return refuse(QStringLiteral("'%1' is not true or false").arg(shown));
+            SetRaw(records, field, *on ? 1 : 0);
+            return std::nullopt;
+        }
+        case Kind::Decimal: {
+            bool ok = false;
+            const double value = QLocale::c().toDouble(shown, &ok);
+            if (!ok || !std::isfinite(value)) return refuse(QStringLiteral("'%1' is not a number").arg(shown));
+            if (std::abs(value) > kDecimalLimit) return refuse(QStringLiteral("%1 is out of range").arg(shown));
+            // The edit holds a typed value to its places, and the device takes it as a float.
+            const double places = std::pow(10.0, kTypedDecimals);
+            SetRaw(records, field, std::round(value * places) / places);
+            return std::nullopt;
+        }
+        case Kind::Whole:
+        case Kind::Percent:
+            break;
     }
     QString number = shown;
     if (field.kind == Kind::Percent && number.endsWith(QLatin1Char('%'))) number.chop(1);

@@ -22,23 +22,32 @@ using profiles::ProfileRecords;
 QSlider* SliderOf(const TBasePage& p, const Field& f) {
     const bool wheel = f.record == basesettings::Record::WheelBase;
     const std::string name(f.name);
-    const std::map<std::string, QSlider*> wheelBase{
-        {"steeringAngle", p.sMaxAngle},     {"stopForce", p.sStopForce},
-        {"minForce", p.sMinForce},          {"overAllFilter", p.sOverallFilter},
-        {"damperFilter", p.sDamperFilter},  {"inertiaFilter", p.sInertiaFilter},
-        {"frictionFilter", p.sFrictionFilter}, {"totalForceGain", p.sOverall},
-        {"constantGain", p.sConstantGain},  {"rampGain", p.sRampGain},
-        {"squareGain", p.sSquareGain},      {"sineGain", p.sSineGain},
-        {"triangleGain", p.sTriangleGain},  {"sawtoothUpGain", p.sSawtoothUpGain},
-        {"sawtoothDownGain", p.sSawtoothDownGain}, {"springGain", p.sSpringGain},
-        {"damperGain", p.sDamperGain},      {"inertiaGain", p.sInertiaGain},
-        {"frictionGain", p.sFrictionGain},  {"maxForce", p.sMaxForce}};
+    const std::map<std::string, QSlider*> wheelBase{{"steeringAngle", p.sMaxAngle},
+                                                    {"stopForce", p.sStopForce},
+                                                    {"minForce", p.sMinForce},
+                                                    {"overAllFilter", p.sOverallFilter},
+                                                    {"damperFilter", p.sDamperFilter},
+                                                    {"inertiaFilter", p.sInertiaFilter},
+                                                    {"frictionFilter", p.sFrictionFilter},
+                                                    {"totalForceGain", p.sOverall},
+                                                    {"constantGain", p.sConstantGain},
+                                                    {"rampGain", p.sRampGain},
+                                                    {"squareGain", p.sSquareGain},
+                                                    {"sineGain", p.sSineGain},
+                                                    {"triangleGain", p.sTriangleGain},
+                                                    {"sawtoothUpGain", p.sSawtoothUpGain},
+                                                    {"sawtoothDownGain", p.sSawtoothDownGain},
+                                                    {"springGain", p.sSpringGain},
+                                                    {"damperGain", p.sDamperGain},
+                                                    {"inertiaGain", p.sInertiaGain},
+                                                    {"frictionGain", p.sFrictionGain},
+                                                    {"maxForce", p.sMaxForce}};
     const std::map<std::string, QSlider*> userEffect{
-        {"damperForce", p.userDamperForce},   {"damperGain", p.userDamperGain},
-        {"frictionForce", p.userFrictionForce}, {"frictionGain", p.userFrictionGain},
-        {"inertiaForce", p.userInertiaForce}, {"inertiaGain", p.userInertiaGain},
-        {"springForce", p.userSpringForce},   {"springGain", p.userSpringGain},
-        {"eOffset", p.userEffectOffset},      {"eGain", p.userEffectGain},
+        {"damperForce", p.userDamperForce},      {"damperGain", p.userDamperGain},
+        {"frictionForce", p.userFrictionForce},  {"frictionGain", p.userFrictionGain},
+        {"inertiaForce", p.userInertiaForce},    {"inertiaGain", p.userInertiaGain},
+        {"springForce", p.userSpringForce},      {"springGain", p.userSpringGain},
+        {"eOffset", p.userEffectOffset},         {"eGain", p.userEffectGain},
         {"eSaturation", p.userEffectSaturation}, {"eCoefficent", p.userEffectCoefficient}};
     const auto& map = wheel ? wheelBase : userEffect;
     const auto it = map.find(name);
@@ -66,8 +75,7 @@ TEST(BaseSettingsPage, EachFieldHasTheLimitsOfItsControl) {
     EXPECT_EQ(basesettings::kDefaultFilterLimit, TBasePage::kDefaultFilterLimit);
     // The one field the page shows and does not let change.
     EXPECT_FALSE(page.chkEnableTelemetry->isEnabled());
-    for (const Field& f : basesettings::Fields())
-        EXPECT_EQ(f.readOnly, f.name == "enableTelemetryFfb") << f.name;
+    for (const Field& f : basesettings::Fields()) EXPECT_EQ(f.readOnly, f.name == "enableTelemetryFfb") << f.name;
 }
 
 TEST(BaseSettingsPage, RecordsShownAndBuiltBackAreWhatAsPageShowsGives) {

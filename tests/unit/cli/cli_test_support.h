@@ -34,8 +34,7 @@ public:
         // The bus reports its devices once, at its first start; a later run hears them again.
         const QList<HidDeviceInfo> known = bus_.reportedDevices();
         bus_.start();
-        for (const HidDeviceInfo& info : known)
-            QTimer::singleShot(0, this, [this, info] { emit deviceArrived(info); });
+        for (const HidDeviceInfo& info : known) QTimer::singleShot(0, this, [this, info] { emit deviceArrived(info); });
     }
     void enumerate() override { bus_.enumerate(); }
     bool open(const QString& id) override { return bus_.open(id); }

@@ -112,8 +112,8 @@ TEST_F(DravoctlTest, RangeWritesTheProfileAsThePageShowsItWithTheNewRange) {
 }
 
 TEST_F(DravoctlTest, SetChangesTheNamedFieldsInThePageUnitsAndApplies) {
-    const Outcome o = Run({"set", "totalForceGain=65", "usereffects.springGain=40", "reverseForce=true",
-                           "qFactor=1.25", "wheelbase.damperGain=70", "damperFilter=1250"});
+    const Outcome o = Run({"set", "totalForceGain=65", "usereffects.springGain=40", "reverseForce=true", "qFactor=1.25",
+                           "wheelbase.damperGain=70", "damperFilter=1250"});
     ASSERT_EQ(o.code, 0) << o.err.toStdString();
     EXPECT_EQ(o.out, QStringLiteral("totalForceGain=65\nusereffects.springGain=40\nreverseForce=true\nqFactor=1.25\n"
                                     "wheelbase.damperGain=70\ndamperFilter=1250\n"));
@@ -473,8 +473,8 @@ TEST(DravoctlDevices, TheDeviceSocketCarriesTheCommands) {
     ASSERT_EQ(writes.size(), 1);
     EXPECT_EQ(writes[0].mid(8, TWheelBaseConfig::kSize), Payload(expected));
 
-    const Outcome nobody = clitest::Run(env, {"--device-socket", dir.filePath(QStringLiteral("none.sock")),
-                                              "--timeout", "0.5", "range", "630"});
+    const Outcome nobody = clitest::Run(
+        env, {"--device-socket", dir.filePath(QStringLiteral("none.sock")), "--timeout", "0.5", "range", "630"});
     EXPECT_EQ(nobody.code, 3);
 }
 
