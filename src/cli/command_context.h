@@ -5,6 +5,8 @@
 // lend its own, so a command sent to it acts on its devices exactly as its pages would.
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "profiles/custom_profiles.h"
 
@@ -26,9 +28,11 @@ public:
     virtual HidController& Hid() = 0;
     virtual WheelBaseLink& WheelBase() = 0;
     virtual ShifterLink& Shifters() = 0;
-    // Its prompts are Prompts() while a command runs.
     virtual ProfileController& Profiles() = 0;
+    // The command's prompts, and a call of the controllers during which they ask those (a window
+    // lends them only for the call, so the user's own clicks meanwhile still ask the user).
     virtual CommandPrompts& Prompts() = 0;
+    virtual void WithCommandPrompts(const std::function<void()>& call) { call(); }
 
     // Starts looking for devices (nothing when they are being looked after already).
     virtual void StartDevices() = 0;
@@ -42,7 +46,9 @@ public:
 
     // The records as the Base page shows them, and what the page shows from now on. The page's
     // records are what Apply and Save send (the profile controller's edited source).
-    virtual profiles::ProfileRecords ShownRecords() = 0;
+    // Nothing (and why in `error`) when the page holds a value that is no record's, such as a Q
+    // factor that is not a number.
+    virtual std::optional<profiles::ProfileRecords> ShownRecords(QString* error) = 0;
     virtual void ShowRecords(const profiles::ProfileRecords& records) = 0;
     // The filter sliders' maximum.
     virtual int FilterLimit() = 0;

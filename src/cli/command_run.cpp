@@ -32,7 +32,10 @@ QString Seconds(int ms) { return QString::number(ms / 1000.0, 'g', 3); }
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-QString Absolute(const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); }
+QString Absolute(const QString& path, const QString& workingDir) {
+    const QDir base = workingDir.isEmpty() ? QDir::current() : QDir(workingDir);
+    return QDir::cleanPath(base.absoluteFilePath(path));
+}
 
 // A field's value for --json: a number, a Boolean or (a float that is no number) its text.
 QJsonValue JsonValue(const ProfileRecords& records, const basesettings::Field& field) {
@@ -309,7 +312,7 @@ void CommandRun::Load() {
         const int applies = p.ApplyCount();
         const int saves = ctx_.Answers(protocol::RqProfileSave);
         // What the window does when the entry is picked in its list.
-        p.Pick(index);
+        ctx_.WithCommandPrompts([&] { p.Pick(index); });
         const auto done = [this, index] {
             Succeed(QStringLiteral("Loaded %1.\n").arg(ProfileText(index)),
                     {{QStringLiteral("profile"), ProfileJson(index)}});
@@ -350,7 +353,7 @@ void CommandRun::Save() {
         const int target = p.Selected();
         if (target < 0) return Fail(kExitUsage, QStringLiteral("No profile is selected; name one."));
         const int saves = ctx_.Answers(protocol::RqProfileSave);
-        p.Save();
+        ctx_.WithCommandPrompts([&] { p.Save(); });
         Await([this, saves] { return ctx_.Answers(protocol::RqProfileSave) > saves; }, options_.answerTimeoutMs,
               [this, target] {
                   AfterWrites([this, target] {
@@ -364,11 +367,11 @@ void CommandRun::Save() {
 
 void CommandRun::Export() {
     if (request_.args.size() != 1) return Fail(kExitUsage, QStringLiteral("export takes one file to write."));
-    const QString path = Absolute(request_.args[0]);
+    const QString path = Absolute(request_.args[0], options_.workingDir);
     WithWheelBase([this, path] {
         ProfileController& p = ctx_.Profiles();
         ctx_.Prompts().SetFile(path);
-        p.Export();
+        ctx_.WithCommandPrompts([&] { p.Export(); });
         if (!ctx_.Prompts().Messages().isEmpty())
             return Fail(kExitFailed, ctx_.Prompts().Messages().join(QLatin1Char('\n')));
         const int index = p.Selected();
@@ -379,11 +382,11 @@ void CommandRun::Export() {
 
 void CommandRun::Import() {
     if (request_.args.size() != 1) return Fail(kExitUsage, QStringLiteral("import takes one profile file to read."));
-    const QString path = Absolute(request_.args[0]);
+    const QString path = Absolute(request_.args[0], options_.workingDir);
     ProfileController& p = ctx_.Profiles();
     const qsizetype before = p.Names().size();
     ctx_.Prompts().SetFile(path);
-    p.Import();
+    ctx_.WithCommandPrompts([&] { p.Import(); });
     if (!ctx_.Prompts().Messages().isEmpty())
         return Fail(kExitFailed, ctx_.Prompts().Messages().join(QLatin1Char('\n')));
     if (p.Names().size() <= before) return Fail(kExitFailed, QStringLiteral("%1 was not imported.").arg(path));
@@ -412,7 +415,10 @@ void CommandRun::Get() {
     if (fields.empty())
         for (const basesettings::Field& f : basesettings::Fields()) fields.push_back(&f);
     WithWheelBase([this, fields] {
-        const ProfileRecords records = ctx_.ShownRecords();
+        QString error;
+        const std::optional<ProfileRecords> shown = ctx_.ShownRecords(&error);
+        if (!shown) return Fail(kExitFailed, error);
+        const ProfileRecords& records = *shown;
         QString text;
         QJsonObject wheelBase, userEffects;
         for (const basesettings::Field* f : fields) {
@@ -453,25 +459,30 @@ void CommandRun::Set(const QStringList& assignments) {
         changes.push_back({found.field, value});
     }
     WithWheelBase([this, changes] {
-        ProfileRecords records = ctx_.ShownRecords();
+        QString error;
+        std::optional<ProfileRecords> records = ctx_.ShownRecords(&error);
+        if (!records) return Fail(kExitFailed, error);
         // The filter limit is the wheel base's own, known now.
         for (const Change& c : changes)
-            if (const auto error = basesettings::SetFromText(records, *c.field, c.value, ctx_.FilterLimit()))
-                return Fail(kExitUsage, *error);
+            if (const auto refused = basesettings::SetFromText(*records, *c.field, c.value, ctx_.FilterLimit()))
+                return Fail(kExitUsage, *refused);
         // The page shows the new values and Apply sends what it shows, as the window's Apply.
-        ctx_.ShowRecords(records);
-        if (!ctx_.Profiles().Apply())
+        ctx_.ShowRecords(*records);
+        const std::optional<ProfileRecords> now = ctx_.ShownRecords(&error);
+        if (!now) return Fail(kExitFailed, error);
+        QString text;
+        QJsonObject applied;
+        for (const Change& c : changes) {
+            const QString name = basesettings::ShortName(*c.field);
+            if (applied.contains(name)) continue;
+            text += name + QLatin1Char('=') + basesettings::ValueText(*now, *c.field) + QLatin1Char('\n');
+            applied[name] = JsonValue(*now, *c.field);
+        }
+        bool sent = false;
+        ctx_.WithCommandPrompts([&] { sent = ctx_.Profiles().Apply(); });
+        if (!sent)
             return Fail(kExitFailed, profileError_.isEmpty() ? QStringLiteral("Nothing was sent.") : profileError_);
-        AfterWrites([this, changes] {
-            const ProfileRecords now = ctx_.ShownRecords();
-            QString text;
-            QJsonObject applied;
-            for (const Change& c : changes) {
-                const QString name = basesettings::ShortName(*c.field);
-                if (applied.contains(name)) continue;
-                text += name + QLatin1Char('=') + basesettings::ValueText(now, *c.field) + QLatin1Char('\n');
-                applied[name] = JsonValue(now, *c.field);
-            }
+        AfterWrites([this, text, applied] {
             Succeed(text, {{QStringLiteral("applied"), applied},
                            {QStringLiteral("profile"), ProfileJson(ctx_.Profiles().Selected())}});
         });

@@ -49,6 +49,8 @@ struct RunOptions {
     std::function<void(CommandContext&)> afterConnect;
     // False where the shifters belong to a window: status does not choose each one to ask it.
     bool mayChooseShifters = true;
+    // Where relative file names start (empty: the current folder).
+    QString workingDir;
 };
 
 // The commands, for the help text and the checks.

@@ -107,16 +107,7 @@ void DeviceSession::ConnectLog() {
 void DeviceSession::ConnectPage() {
     // As app/form_profiles.cpp: the page's records are what Apply and Save send; a profile load
     // ends in one Apply; a custom profile read from its files is shown.
-    profiles_->SetEditedSource([this](QString* error) -> std::optional<ProfileRecords> {
-        const ProfileRecords records = ShownRecords();
-        for (const auto& [value, caption] : {std::pair{records.wheelBase.qFactor, QStringLiteral("Q Factor")},
-                                             std::pair{records.wheelBase.peakGain, QStringLiteral("Peak Gain")}}) {
-            if (std::isfinite(value)) continue;
-            if (error) *error = QStringLiteral("%1: '%2' is not a valid number").arg(caption).arg(value);
-            return std::nullopt;
-        }
-        return records;
-    });
+    profiles_->SetEditedSource([this](QString* error) { return ShownRecords(error); });
     connect(profiles_.get(), &ProfileController::ShowRecords, this, &DeviceSession::ShowRecords);
     connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, profiles_.get(), &ProfileController::Apply);
 
@@ -154,7 +145,17 @@ bool DeviceSession::WheelBaseReady() {
     return wheelBase_->Connected() && firmware_ && wheelBaseRecord_ && userEffectRecord_ && motor_;
 }
 
-ProfileRecords DeviceSession::ShownRecords() { return basesettings::AsPageShows(shown_, FilterLimit()); }
+std::optional<ProfileRecords> DeviceSession::ShownRecords(QString* error) {
+    const ProfileRecords records = basesettings::AsPageShows(shown_, FilterLimit());
+    // As the page's decimal edits: a float the device sent that is no number cannot be sent back.
+    for (const auto& [value, caption] : {std::pair{records.wheelBase.qFactor, QStringLiteral("Q Factor")},
+                                         std::pair{records.wheelBase.peakGain, QStringLiteral("Peak Gain")}}) {
+        if (std::isfinite(value)) continue;
+        if (error) *error = QStringLiteral("%1: '%2' is not a valid number").arg(caption).arg(value);
+        return std::nullopt;
+    }
+    return records;
+}
 
 void DeviceSession::ShowRecords(const ProfileRecords& records) {
     shown_ = basesettings::AsPageShows(records, FilterLimit());

@@ -64,7 +64,7 @@ public:
     bool WheelBaseReady() override;
     int Answers(uint8_t requestId) override { return answers_->Count(requestId); }
 
-    profiles::ProfileRecords ShownRecords() override;
+    std::optional<profiles::ProfileRecords> ShownRecords(QString* error) override;
     void ShowRecords(const profiles::ProfileRecords& records) override;
     int FilterLimit() override;
 

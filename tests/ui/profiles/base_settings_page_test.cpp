@@ -69,7 +69,9 @@ TEST(BaseSettingsPage, EachFieldHasTheLimitsOfItsControl) {
     }
     page.SetFilterLimit(1250);
     for (const Field& f : basesettings::Fields())
-        if (f.filter) EXPECT_EQ(SliderOf(page, f)->maximum(), basesettings::MaxOf(f, 1250));
+        if (f.filter) {
+            EXPECT_EQ(SliderOf(page, f)->maximum(), basesettings::MaxOf(f, 1250));
+        }
     EXPECT_EQ(page.AngleInput->minimum(), basesettings::kMinSteeringAngle);
     EXPECT_EQ(page.AngleInput->maximum(), basesettings::kMaxSteeringAngle);
     EXPECT_EQ(basesettings::kDefaultFilterLimit, TBasePage::kDefaultFilterLimit);

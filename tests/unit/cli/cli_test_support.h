@@ -71,6 +71,8 @@ inline cli::Environment TestEnvironment(const QTemporaryDir& dir, sim::Simulated
     env.settingsFile = dir.filePath(QStringLiteral("DravoWheelConfig.ini"));
     env.profilesDir = dir.filePath(QStringLiteral("profiles"));
     env.logsDir = dir.filePath(QStringLiteral("logs"));
+    // No window listens there: the command runs on the devices itself.
+    env.windowSocket = dir.filePath(QStringLiteral("no-window.sock"));
     env.run.answerTimeoutMs = 3000;
     env.run.discoveryTimeoutMs = 3000;
     if (bus) {
