@@ -22,7 +22,6 @@ constexpr qint64 kDiscoveryMs = 2000;
 
 WindowCommandContext::WindowCommandContext(TMainForm& form, SwitchablePrompts& prompts)
     : form_(form), switch_(prompts) {
-    answers_ = std::make_unique<cli::AnswerCounter>(*form.HIDCtl(), form.WheelBase());
     since_.start();
 }
 
@@ -53,7 +52,12 @@ bool WindowCommandContext::WheelBaseReady() {
            !link.RequestQ().IsPending(protocol::RqUserEffect);
 }
 
-int WindowCommandContext::Answers(uint8_t requestId) { return answers_->Count(requestId); }
+int WindowCommandContext::Answers(uint8_t requestId) {
+    // Counted from the first command that asks on: a window nobody commands reads its reports
+    // without it. A command takes the count before it acts.
+    if (!answers_) answers_ = std::make_unique<cli::AnswerCounter>(*form_.HIDCtl(), form_.WheelBase());
+    return answers_->Count(requestId);
+}
 
 std::optional<profiles::ProfileRecords> WindowCommandContext::ShownRecords(QString* error) {
     const TBasePage* page = form_.BasePage();

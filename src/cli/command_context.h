@@ -41,7 +41,8 @@ public:
     // True once the wheel base that is connected has answered with its firmware version, both
     // records of the selected profile and its motor settings (the filter limit comes from them).
     virtual bool WheelBaseReady() = 0;
-    // Answers of the wheel base to requests with this id, counted since the context was made.
+    // Answers of the wheel base to requests with this id, counted at least from the first time this
+    // is asked (a command takes the count before it acts and waits for it to move).
     virtual int Answers(uint8_t requestId) = 0;
 
     // The records as the Base page shows them, and what the page shows from now on. The page's

@@ -4,6 +4,7 @@
 // for a person and for a program. It never waits inside a handler: each step starts what it
 // needs and the run goes on from the event loop once the step's condition holds or its bound has
 // passed, so it runs as well in a command line's event loop as in a running window's.
+// The commands that look at what is connected (status, check) are in command_status.cpp.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
