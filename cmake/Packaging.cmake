@@ -1,6 +1,6 @@
 # Installation (cmake --install) and the Debian package (cpack -G DEB).
 #
-#   <prefix>/bin                              DravoWheelConfig, dravo-devsim
+#   <prefix>/bin                              DravoWheelConfig, dravoctl, dravo-devsim
 #   <prefix>/lib/udev/rules.d                 70-dravo.rules (udev reads /usr/lib and /usr/local/lib)
 #   <prefix>/share/applications               the desktop entry
 #   <prefix>/share/metainfo                   the AppStream metainfo
@@ -16,7 +16,7 @@ set(DRAVO_LINUX_DIST ${PROJECT_SOURCE_DIR}/dist/linux)
 file(RELATIVE_PATH DRAVO_RULES_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${DRAVO_UDEV_RULES_DIR})
 target_compile_definitions(dravo_core PRIVATE DRAVO_RULES_FROM_BINDIR="${DRAVO_RULES_FROM_BINDIR}")
 
-install(TARGETS DravoWheelConfig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS DravoWheelConfig dravoctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET dravo-devsim)
   install(TARGETS dravo-devsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -4,6 +4,7 @@
 
 #include "app/app_menu.h"
 #include "app/main_form.h"
+#include "app/remote_commands.h"
 #include "common/app_paths.h"
 #include "profiles/profile_controller.h"
 #include "profiles/ui/profile_group.h"
@@ -12,8 +13,9 @@
 namespace dravo {
 
 void TMainForm::ConnectProfiles() {
+    profilePrompts_ = std::make_unique<SwitchablePrompts>(*prompts_);
     profileCtl_ = std::make_unique<ProfileController>(
-        *config_, *wheelBase_, *shifters_, *prompts_,
+        *config_, *wheelBase_, *shifters_, *profilePrompts_,
         options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir);
     ProfileController* profiles = profileCtl_.get();
     profiles->SetPromptParent(this);

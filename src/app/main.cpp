@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/main_form.h"
+#include "app/remote_commands.h"
 #include "app/simulation_menu.h"
 #include "app/single_instance.h"
 #include "app/unix_signals.h"
@@ -92,9 +93,15 @@ int main(int argc, char* argv[]) {
 #else
         form.WatchSystemEvents();
 #endif
+        // dravoctl's commands run on this window's devices and pages while it runs.
+        instance.setCommandHandler(
+            [&form](const dravo::cli::WindowRequest& request, dravo::SingleInstance::Reply reply) {
+                form.Commands().Run(request, std::move(reply));
+            });
         dravo::EndProgramWhenClosed(form);
         form.show();
         rc = app.exec();
+        instance.setCommandHandler({});
     }
     return rc;
 }

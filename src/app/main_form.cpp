@@ -15,6 +15,7 @@
 
 #include "app/app_menu.h"
 #include "app/info_banner.h"
+#include "app/remote_commands.h"
 #include "app/status_bar.h"
 #include "common/app_paths.h"
 #include "common/ui/prompts.h"
@@ -106,6 +107,7 @@ void TMainForm::FormCreate() {
     ConnectWheelBase();
     ConnectShifter();
     ConnectProfiles();
+    ConnectCommands();
     CreateUpdater();
 
     InfoText->Start();
@@ -458,6 +460,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::FormDestroy() {
     Closing = true;
+    remoteCommands_.reset();  // a command under way goes unanswered: its caller sees the window go
     if (router_) router_->SetClosing(true);
     if (clickTrace_) {
         qApp->removeEventFilter(clickTrace_);

@@ -30,7 +30,9 @@ class ClickTrace;
 class InfoBanner;
 class DeviceRouter;
 class ProfileController;
+class RemoteCommands;
 class ShifterController;
+class SwitchablePrompts;
 class WheelBaseController;
 class UpdateController;
 class Prompts;
@@ -149,6 +151,10 @@ public:
     // --- Profiles ---------------------------------------------------------------------------
     ProfileController& Profiles() const { return *profileCtl_; }
 
+    // --- dravoctl (app/form_commands.cpp) ----------------------------------------------------
+    // Runs the commands that come over the single-instance socket on this window's parts.
+    RemoteCommands& Commands() const;
+
     // Flags of the window (the links keep their own copies of Closing and Sleeping).
     bool Closing = false;
     bool Sleeping = false;
@@ -217,6 +223,7 @@ private:
     void ShowWheelBaseConnection(bool connected);
     void ConnectShifter();
     void ConnectProfiles();
+    void ConnectCommands();
     void AppLogWrite(int level, const QString& msg);
     void PageChanged(int index);
     void AnimateBackground(const QColor& to);
@@ -234,7 +241,10 @@ private:
     std::unique_ptr<DeviceRouter> router_;
     std::unique_ptr<WheelBaseLink> wheelBase_;
     std::unique_ptr<ShifterLink> shifters_;
+    // The profile controller's prompts: the window's own, lent to a dravoctl command for a call.
+    std::unique_ptr<SwitchablePrompts> profilePrompts_;
     std::unique_ptr<ProfileController> profileCtl_;
+    std::unique_ptr<RemoteCommands> remoteCommands_;
     std::unique_ptr<ShifterController> shifterCtl_;
     std::unique_ptr<WheelBaseController> wheelCtl_;
     std::unique_ptr<TNotificationStack> FStack;

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
+
+#include "cli/command_run.h"
 
 namespace dravo {
 
@@ -23,25 +26,75 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
     });
 }
 
-QString SingleInstance::socketPath() const { return RuntimeFolder() + QLatin1Char('/') + name_ + QStringLiteral(".sock"); }
+QString SingleInstance::socketPath() const { return cli::InstanceSocketPath(name_); }
 
 std::chrono::milliseconds SingleInstance::listenCheckInterval() const { return listenCheck_.intervalAsDuration(); }
 
 void SingleInstance::setListenCheckInterval(std::chrono::milliseconds interval) { listenCheck_.setInterval(interval); }
 
+namespace {
+// What a connection has said so far, and whether it brought a command (then it is not silent).
+const char* const kBuffer = "dravoBuffer";
+const char* const kTaken = "dravoCommandTaken";
+}  // namespace
+
 void SingleInstance::acceptConnections_() {
     while (QLocalSocket* s = server_.nextPendingConnection()) {
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
-            if (s->readAll().startsWith("raise")) emit raiseRequested();
-            s->disconnectFromServer();
-        });
+        connect(s, &QLocalSocket::readyRead, this, [this, s] { read_(s); });
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        // A connection that says nothing gives its descriptor back.
+        // A connection that says nothing, or not a whole request, gives its descriptor back; one
+        // whose command runs is answered within the command's own bound.
         QTimer::singleShot(silentTimeout_, s, [s] {
+            if (s->property(kTaken).toBool()) return;
             s->abort();
             s->deleteLater();
         });
     }
+}
+
+void SingleInstance::read_(QLocalSocket* s) {
+    if (s->property(kTaken).toBool()) {
+        s->readAll();  // one command a connection: anything after it is ignored
+        return;
+    }
+    QByteArray buffer = s->property(kBuffer).toByteArray() + s->read(cli::kMaxRequestBytes + 1);
+    if (buffer.startsWith("raise")) {
+        emit raiseRequested();
+        s->disconnectFromServer();
+        return;
+    }
+    if (QByteArrayLiteral("raise").startsWith(buffer)) {  // the rest of it is on its way
+        s->setProperty(kBuffer, buffer);
+        return;
+    }
+    const qsizetype end = buffer.indexOf('\n');
+    // Not a request, or a request larger than any: the connection is dropped unanswered.
+    if (!buffer.isEmpty() && !buffer.startsWith('{')) return s->abort();
+    if (end < 0) {
+        if (buffer.size() > cli::kMaxRequestBytes) return s->abort();
+        s->setProperty(kBuffer, buffer);
+        return;
+    }
+    // Only a process of this user may command the window.
+    if (!peerCheck_ || !peerCheck_(s->socketDescriptor())) return s->abort();
+    const std::optional<cli::WindowRequest> request = cli::DecodeRequest(QByteArrayView(buffer).first(end));
+    if (!request) return s->abort();
+    s->setProperty(kTaken, true);
+    s->setProperty(kBuffer, QVariant());
+    s->write(cli::EncodeAccepted());
+    QPointer<QLocalSocket> socket(s);
+    const Reply reply = [socket](const cli::WindowAnswer& answer) {
+        if (!socket || socket->state() != QLocalSocket::ConnectedState) return;
+        socket->write(cli::EncodeAnswer(answer));
+        socket->disconnectFromServer();
+    };
+    if (!commandHandler_) {
+        reply({cli::kExitNoAnswer,
+               {},
+               QStringLiteral("dravoctl: The window is starting; run the command again in a moment.\n")});
+        return;
+    }
+    commandHandler_(*request, reply);
 }
 
 void SingleInstance::listen_() {

@@ -3,7 +3,11 @@
 // (reachable by the same user only); a second start finds the lock taken, asks the first to
 // raise its window and ends.
 //
-// A connection that sends nothing is dropped after silentTimeout(). The first instance checks
+// Besides "raise", a connection may carry one command of dravoctl (cli/window_channel.h): taken
+// only from a process of this user (the socket's peer credentials), of at most
+// cli::kMaxRequestBytes, handed to the command handler and answered on the same connection.
+//
+// A connection that sends no whole request within silentTimeout() is dropped. The first instance checks
 // every listenCheckInterval() that its server still listens (a server that fails, for example
 // when the process runs out of file descriptors, closes and removes its socket) and listens
 // again when it does not.
@@ -13,7 +17,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+
+#include "cli/window_channel.h"
 
 namespace dravo {
 
@@ -37,11 +44,21 @@ public:
     std::chrono::milliseconds listenCheckInterval() const;
     void setListenCheckInterval(std::chrono::milliseconds interval);
 
+    // Runs a command a connection brought; `reply` sends its answer (once; a connection gone
+    // meanwhile is not answered). Without a handler a command is refused as the window starts.
+    using Reply = std::function<void(const cli::WindowAnswer& answer)>;
+    using CommandHandler = std::function<void(const cli::WindowRequest& request, Reply reply)>;
+    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    // The peer check, replaceable by tests (true: the peer runs as this user).
+    void setPeerCheck(std::function<bool(qintptr descriptor)> check) { peerCheck_ = std::move(check); }
+
 signals:
     void raiseRequested();
 
 private:
     void acceptConnections_();
+    // The bytes a connection sent so far: "raise", a whole request line, or more to wait for.
+    void read_(QLocalSocket* socket);
     void listen_();
 
     QString name_;
@@ -50,6 +67,8 @@ private:
     QLocalServer server_;
     QTimer listenCheck_;
     std::chrono::milliseconds silentTimeout_ = kSilentTimeout;
+    CommandHandler commandHandler_;
+    std::function<bool(qintptr)> peerCheck_ = cli::PeerIsSameUser;
 };
 
 }  // namespace dravo

@@ -52,8 +52,10 @@ QString AppPaths::userFolder(int standardLocation, const QString& fallbackSub) {
     return base;
 }
 
-QString AppPaths::settingsFile() {
-    const QString name = programBaseName() + QStringLiteral(".ini");
+QString AppPaths::settingsFile() { return settingsFile(programBaseName()); }
+
+QString AppPaths::settingsFile(const QString& programName) {
+    const QString name = programName + QStringLiteral(".ini");
     if (portable()) return programDir() + QLatin1Char('/') + name;
     // GenericConfigLocation is ~/.config; the program keeps its own sub-folder there.
     return userFolder(QStandardPaths::GenericConfigLocation, QStringLiteral(".config")) +

@@ -17,6 +17,9 @@ public:
     static bool keepsFilesBeside(const QString& programDir);
     // Full path of the settings file: "<program name>.ini".
     static QString settingsFile();
+    // The settings file of the program named `programName` kept in the same place (dravoctl reads
+    // and writes the window program's "DravoWheelConfig.ini").
+    static QString settingsFile(const QString& programName);
     // Folder of the custom profiles ("profiles") and of the log files ("logs").
     static QString profilesDir();
     static QString logsDir();

@@ -45,7 +45,7 @@ dpkg-deb -x "$deb" "$tmp/root"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names in Depends, one a line (alternatives and versions dropped).
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort -u)
-for program in DravoWheelConfig dravo-devsim; do
+for program in DravoWheelConfig dravoctl dravo-devsim; do
     binary=$tmp/root/usr/bin/$program
     # Each library the program names (NEEDED) is in a package that Depends lists.
     for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do

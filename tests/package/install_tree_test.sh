@@ -16,11 +16,17 @@ echo "file list"
 diff -u <(dravo_installed_files | sort) <(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 
 echo "programs"
-for program in DravoWheelConfig dravo-devsim; do
+for program in DravoWheelConfig dravoctl dravo-devsim; do
     [ -x "$root/usr/bin/$program" ] || { echo "$program is not executable"; exit 1; }
 done
 shown=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/DravoWheelConfig" --version)
 [[ $shown == *"$version"* ]] || { echo "--version shows: $shown"; exit 1; }
+shown=$("$root/usr/bin/dravoctl" --version)
+[[ $shown == "dravoctl $version" ]] || { echo "dravoctl --version shows: $shown"; exit 1; }
+# The command line runs without a display and links no widgets.
+if readelf -d "$root/usr/bin/dravoctl" | grep -qE 'libQt6(Widgets|Gui)'; then
+    echo "dravoctl links Qt Widgets or Gui"; exit 1
+fi
 grep -qF 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-dravo.rules"
 
 echo "icon sizes"

@@ -5,6 +5,7 @@ dravo_icon_sizes="16 24 32 48 64 128 256"
 dravo_installed_files() {
     printf '%s\n' \
         usr/bin/DravoWheelConfig \
+        usr/bin/dravoctl \
         usr/bin/dravo-devsim \
         usr/lib/udev/rules.d/70-dravo.rules \
         "usr/share/applications/$dravo_app_id.desktop" \

@@ -172,6 +172,7 @@ void HidapiBackend::applyScan(const std::vector<Known>& scanned) {
     }
 
     scanning_ = false;
+    ++scansReported_;
     if (rescanWanted_) {
         rescanWanted_ = false;
         enumerate();

@@ -51,6 +51,9 @@ public:
     bool isWatchingHotplug() const { return monitor_ != nullptr; }
     // True from enumerate() until its result, and that of any scan asked for meanwhile, is reported.
     bool isScanning() const { return scanning_; }
+    // Scans whose result has been reported (arrivals and removals emitted): once it is not 0, every
+    // device present at start() has arrived.
+    int scansReported() const { return scansReported_; }
 
 private:
     struct Known {
@@ -83,6 +86,7 @@ private:
     bool started_ = false;
     bool scanning_ = false;
     bool rescanWanted_ = false;
+    int scansReported_ = 0;
     std::thread scanThread_;  // the last scan; joined before the next one starts
     std::vector<Known> known_;  // in the order the devices arrived
     std::map<QString, OpenDevice> open_;

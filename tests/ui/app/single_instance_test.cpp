@@ -1,6 +1,8 @@
 // The first instance's local server: raise requests, silent connections and a server that fails.
 #include "wait_limits.h"
 #include "app/single_instance.h"
+#include "cli/dravoctl.h"
+#include "cli/window_channel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,71 @@ TEST_F(SingleInstanceServer, ListensAgainAfterTheServerFailed) {
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     SecondStart();
     EXPECT_TRUE(raised.wait(kWaitMs));
+}
+
+// --- dravoctl's commands ------------------------------------------------------------------------
+
+TEST_F(SingleInstanceServer, ACommandIsAcceptedHandedOverAndAnsweredOnItsConnection) {
+    SingleInstance first(kName);
+    first.setSilentTimeout(100ms);  // a command may run longer than a request may take to come
+    ASSERT_TRUE(first.acquire());
+    QList<cli::WindowRequest> handed;
+    first.setCommandHandler([&](const cli::WindowRequest& request, SingleInstance::Reply reply) {
+        handed << request;
+        QTimer::singleShot(300, &first, [reply] { reply({0, QStringLiteral("done\n"), {}}); });
+    });
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    const cli::WindowReply reply = cli::AskWindow(first.socketPath(), {{"status", "--json"}, "/somewhere"}, kWaitMs);
+    ASSERT_EQ(reply.state, cli::WindowReply::State::Answered) << reply.error.toStdString();
+    EXPECT_EQ(reply.answer.out, QStringLiteral("done\n"));
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].args, (QStringList{"status", "--json"}));
+    EXPECT_EQ(handed[0].workingDir, QStringLiteral("/somewhere"));
+    EXPECT_EQ(raised.count(), 0);
+}
+
+TEST_F(SingleInstanceServer, ACommandFromAnotherUserIsNeverHandedOver) {
+    SingleInstance first(kName);
+    ASSERT_TRUE(first.acquire());
+    first.setPeerCheck([](qintptr) { return false; });
+    int handed = 0;
+    first.setCommandHandler([&](const cli::WindowRequest&, SingleInstance::Reply) { ++handed; });
+    const cli::WindowReply reply = cli::AskWindow(first.socketPath(), {{"load", "1"}, "/"}, kWaitMs);
+    EXPECT_EQ(reply.state, cli::WindowReply::State::NoWindow);
+    EXPECT_EQ(handed, 0);
+}
+
+TEST_F(SingleInstanceServer, ARequestLargerThanAnyIsDroppedUnread) {
+    SingleInstance first(kName);
+    ASSERT_TRUE(first.acquire());
+    int handed = 0;
+    first.setCommandHandler([&](const cli::WindowRequest&, SingleInstance::Reply) { ++handed; });
+    QLocalSocket client;
+    QSignalSpy dropped(&client, &QLocalSocket::disconnected);
+    client.connectToServer(first.socketPath());
+    ASSERT_TRUE(client.waitForConnected(kWaitMs));
+    client.write("{\"dravoctl\":1,\"args\":[\"" + QByteArray(cli::kMaxRequestBytes, 'a'));  // and no end
+    EXPECT_TRUE(dropped.wait(kWaitMs));
+    EXPECT_EQ(handed, 0);
+}
+
+TEST_F(SingleInstanceServer, RaiseMayComeInPiecesAndACommandBeforeTheWindowIsRefusedPolitely) {
+    SingleInstance first(kName);
+    ASSERT_TRUE(first.acquire());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QLocalSocket client;
+    client.connectToServer(first.socketPath());
+    ASSERT_TRUE(client.waitForConnected(kWaitMs));
+    client.write("ra");
+    client.flush();
+    QTest::qWait(50);
+    client.write("ise\n");
+    EXPECT_TRUE(raised.wait(kWaitMs));
+
+    const cli::WindowReply reply = cli::AskWindow(first.socketPath(), {{"status"}, "/"}, kWaitMs);
+    ASSERT_EQ(reply.state, cli::WindowReply::State::Answered);
+    EXPECT_EQ(reply.answer.exitCode, 4);
+    EXPECT_TRUE(reply.answer.err.contains(QStringLiteral("starting")));
 }
 
 }  // namespace
