@@ -168,6 +168,9 @@ TEST_F(SimulatorTest, TheSimulationMenuUnplugsAndPlugsTheDevices) {
 TEST_F(SimulatorTest, AStalledDeviceNeverHoldsTheWindowAndTheLogStaysTruthful) {
     Start();
     ASSERT_TRUE(Connected());
+    // The shifter chosen by itself at start has its own requests in flight: let them finish.
+    ASSERT_TRUE(PumpUntil([this] { return form->HIDCtl()->PendingWrites() == 0; }));
+    Pump(50);
     sim::SimFaults faults;
     faults.stallWritesMs = 400;
     bus->setFaults(wheel.command, faults);
