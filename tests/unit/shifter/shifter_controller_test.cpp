@@ -207,8 +207,9 @@ TEST_F(ShifterControllerTest, FactoryResetAsksFirstAndTellsWhatHappened) {
         ASSERT_FALSE(prompts.asked.isEmpty());
         EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Factory Reset|"))) << prompts.asked[0].toStdString();
         if (c.after) c.after();
-        if (c.answer == Prompts::Answer::Yes)
+        if (c.answer == Prompts::Answer::Yes) {
             ASSERT_TRUE(simtest::WaitUntil([this] { return prompts.asked.size() == 2; }));
+        }
         simtest::Spin(30);
         EXPECT_EQ(Model()->factoryResets(), c.resets);
         const QString told = prompts.asked.value(1);
