@@ -31,6 +31,7 @@ void TMainForm::ConnectWheelBase() {
     // The page's tab says when it holds changes not yet applied.
     connect(TabBase, &TBasePage::UnappliedChangesChanged, this, [this](bool changed) {
         pages_->setTabText(pages_->indexOf(TabBase), changed ? QStringLiteral("Base *") : QStringLiteral("Base"));
+        wheelBase_->SetRefreshProfileOnReconnect(!changed);
     });
     connect(TabBase, &TBasePage::WheelAngleHover, this,
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });

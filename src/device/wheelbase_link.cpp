@@ -78,7 +78,7 @@ void WheelBaseLink::Arrival(const HidDeviceRef& dev) {
             emit FirstConnection();
             startup_ = false;
         } else {
-            RefreshProfileRecords();
+            if (refreshProfileOnReconnect_) RefreshProfileRecords();
             RequestJoystickConfig();
             RequestMotorConfig();
         }

@@ -53,6 +53,9 @@ public:
     // The force-feedback loop frequency (Hz) in the last motor settings this wheel base sent;
     // 0 until it has sent them, and again once it is gone.
     int ReportedFfbFrequency() const { return reportedFfbFreq_; }
+    // Off while the page holds changes not yet applied: a wheel base found again does not read
+    // the profile's records over them (the hardware records are still read).
+    void SetRefreshProfileOnReconnect(bool on) { refreshProfileOnReconnect_ = on; }
     // True while a restart waits for the save delay after a save answer.
     bool RestartPending() const { return restartPending_; }
     // From the moment the device took the restart that ends a hardware save until it is back
@@ -181,6 +184,7 @@ private:
     bool saveStartedSinceStart_ = false;
     bool hardwareSaveRunning_ = false;
     int reportedFfbFreq_ = 0;
+    bool refreshProfileOnReconnect_ = true;
     bool restartPending_ = false;
     QTimer timerSaveDelay_;
     QTimer timerSaveTimeout_;

@@ -77,6 +77,22 @@ TEST_F(UnappliedChangesTest, AnEditSurvivesATabRoundTripAndTheTabSaysItIsThere) 
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+// Unplugged and plugged in again, the wheel base's records are not read over the changes.
+TEST_F(UnappliedChangesTest, AnEditSurvivesAReplugAndQuittingStillAsks) {
+    Start();
+    Base()->sStopForce->setValue(977);
+    bus->unplug(wheel.command);
+    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().Connected(); }));
+    bus->plug(wheel.command);
+    ASSERT_TRUE(PumpUntil([&] { return form->WheelBase().Connected(); }));
+    Pump(200);
+    EXPECT_EQ(Base()->sStopForce->value(), 977);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base *"));
+    prompts.answers = {Prompts::Answer::Cancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(prompts.asked.size(), 1);
+}
+
 TEST_F(UnappliedChangesTest, QuittingWithChangesAsksApplyDiscardOrCancel) {
     struct Case {
         Prompts::Answer answer;
