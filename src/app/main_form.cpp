@@ -18,6 +18,7 @@
 #include "app/remote_commands.h"
 #include "app/status_bar.h"
 #include "common/app_paths.h"
+#include "common/ui/disabled_reason.h"
 #include "common/ui/prompts.h"
 #include "device/shifter_link.h"
 #include "log/app_logger.h"
@@ -27,6 +28,7 @@
 #include "log/ui/notification_stack.h"
 #include "device/device_router.h"
 #include "device/wheelbase_controller.h"
+#include "profiles/live_apply.h"
 #include "profiles/profile_controller.h"
 #include "shifter/shifter_controller.h"
 #include "tools/update_controller.h"
@@ -49,6 +51,8 @@ namespace dravo {
 TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("MainForm"));
+    // A tooltip over a greyed control says why it is greyed.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) ui::ExplainDisabledControls(*app);
     if (options_.prompts) {
         prompts_ = options_.prompts;
     } else {
@@ -221,6 +225,7 @@ THardwarePage* TMainForm::HardwarePage() {
         TabHardware = new THardwarePage(pages_);
         ConnectHardwarePage();
         PutInTab(hardwareTab_, TabHardware, QStringLiteral("Hardware"));
+        ShowUnappliedMarks();
     }
     return TabHardware;
 }
@@ -416,14 +421,9 @@ void TMainForm::AnimateBackground(const QColor& to) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Quitting with changes not yet applied asks; an ending session or a termination signal
     // (Closing already set) does not wait for an answer.
-    if (!Closing && !closed_ && TabBase->HasUnappliedChanges()) {
-        const auto answer = prompts_->ApplyDiscardCancel(
-            this, windowTitle(),
-            QStringLiteral("The Base page has changes that were not applied. Apply them before quitting?"));
-        if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !profileCtl_->Apply())) {
-            event->ignore();
-            return;
-        }
+    if (!Closing && !closed_ && !SettleUnapplied(QStringLiteral("quitting"), false)) {
+        event->ignore();
+        return;
     }
     FormCloseQuery();
     FormClose();

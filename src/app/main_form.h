@@ -28,6 +28,7 @@ namespace dravo {
 class AppLogger;
 class ClickTrace;
 class InfoBanner;
+class LiveApply;
 class DeviceRouter;
 class ProfileController;
 class RemoteCommands;
@@ -212,6 +213,18 @@ private:
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     void ConnectHardwarePage();
+    // The tabs of pages holding changes not yet applied are marked.
+    void ShowUnappliedMarks();
+    // Whether the Base page's changes go out as they are made (the option on and a wheel base
+    // there): the page then marks only changes that cannot go.
+    void ShowChangesSentAsMade();
+    // Before something that would lose the pages' unapplied changes (`before`: "quitting",
+    // "reconnecting"): asks Apply, Discard or Cancel; answers whether to go on. Discard puts
+    // the wheel base's values back on the pages when `revert` is set.
+    bool SettleUnapplied(const QString& before, bool revert);
+    // Sends what the pages hold, as their Apply buttons do; answers whether it was sent.
+    bool ApplyBasePage();
+    bool ApplyHardwarePage();
     void ConnectShifterPage();
     // Puts a page made when first shown in place of the empty tab that held its place.
     void PutInTab(QWidget*& placeholder, QWidget* page, const QString& title);
@@ -247,6 +260,7 @@ private:
     std::unique_ptr<RemoteCommands> remoteCommands_;
     std::unique_ptr<ShifterController> shifterCtl_;
     std::unique_ptr<WheelBaseController> wheelCtl_;
+    std::unique_ptr<LiveApply> liveApply_;
     std::unique_ptr<TNotificationStack> FStack;
     std::unique_ptr<ShifterDiagnose> diagnose_;
     std::unique_ptr<TThreadFileLog> FThreadFileLog;

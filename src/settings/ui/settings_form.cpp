@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "settings/oskel_config.h"
 
 namespace dravo {
@@ -13,6 +14,7 @@ namespace dravo {
 namespace {
 const QString kGeneral = QStringLiteral("General");
 const QString kCheck4Updates = QStringLiteral("Check4Updates");
+const QString kApplyAsYouMove = QStringLiteral("ApplyAsYouMove");
 }  // namespace
 
 TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(parent), config_(config) {
@@ -32,6 +34,8 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     forceMultiplier =
         new ui::TDecimalEdit(options, "forceMultiplier", QStringLiteral("Force Multiplier"), 2, 1.0, 1.0, 100.0, 1.0f);
     forceMultiplier->setEnabled(false);  // shown, not edited
+    ui::SetDisabledReason(forceMultiplier,
+                          QStringLiteral("set in the wheel base's firmware for its motor; shown here, not changed"));
     multiplierRow->addWidget(ui::MakeBuddyLabel(options, QStringLiteral("Force Multiplier"), forceMultiplier));
     multiplierRow->addWidget(forceMultiplier);
     multiplierRow->addStretch(1);
@@ -40,7 +44,11 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
         ui::MakeCheckBox(options, "chkEnableEncoderPosFix", QStringLiteral("Enable Encoder position correction"));
     chkEnableDebug = ui::MakeCheckBox(options, "chkEnableDebug", QStringLiteral("Enable debug mode"));
     chkForUpdates = ui::MakeCheckBox(options, "chkForUpdates", QStringLiteral("Check for updates at startup"));
-    for (QCheckBox* box : {chkEnableEncoderPosFix, chkEnableDebug, chkForUpdates}) optionsLayout->addWidget(box);
+    chkApplyAsYouMove = ui::MakeCheckBox(options, "chkApplyAsYouMove", QStringLiteral("Apply as you move"));
+    chkApplyAsYouMove->setToolTip(
+        QStringLiteral("Send each change on the Base page to the wheel base while you move it, without Apply"));
+    for (QCheckBox* box : {chkEnableEncoderPosFix, chkEnableDebug, chkForUpdates, chkApplyAsYouMove})
+        optionsLayout->addWidget(box);
     optionsLayout->addStretch(1);
     layout->addWidget(options, 1);
 
@@ -62,12 +70,24 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(chkForUpdates, &QCheckBox::clicked, this, &TFormSettings::chkForUpdatesClick);
+    connect(chkApplyAsYouMove, &QCheckBox::clicked, this, [this](bool on) {
+        // Stored and in effect at once, like the update box.
+        try {
+            config_.WriteBool(kGeneral, kApplyAsYouMove, on);
+        } catch (const std::exception& e) {
+            emit WriteFailed(QString::fromUtf8(e.what()));
+        }
+        emit ApplyAsYouMoveChanged(on);
+    });
 }
+
+bool TFormSettings::ApplyAsYouMove(TOskelConfig& config) { return config.ReadBool(kGeneral, kApplyAsYouMove, false); }
 
 void TFormSettings::FormCreate() {
     // The box starts from the store. Setting it writes nothing: the value is the one stored (or
     // the default), and a settings file is never rewritten for a value it already means.
     chkForUpdates->setChecked(config_.ReadBool(kGeneral, kCheck4Updates, true));
+    chkApplyAsYouMove->setChecked(ApplyAsYouMove(config_));
 }
 
 void TFormSettings::chkForUpdatesClick() {
@@ -99,6 +119,7 @@ void TFormSettings::showEvent(QShowEvent* event) {
     if (parentWidget()) move(parentWidget()->window()->frameGeometry().center() - rect().center());
     // What the controls show now is not known to be the device's until it has answered.
     btnOK->setEnabled(false);
+    ui::SetDisabledReason(btnOK, QStringLiteral("waiting for the wheel base's settings; a connected wheel base sends them"));
     emit FormShow();
 }
 

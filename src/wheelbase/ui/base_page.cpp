@@ -15,6 +15,7 @@
 
 #include "common/functions.h"
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "common/ui/rollout_panel.h"
 #include "profiles/ui/profile_group.h"
 #include "wheelbase/ui/wheel_picture.h"
@@ -111,14 +112,17 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     // Any control that holds a record's field: the page knows at once whether it holds changes.
     MarkApplied();
     for (QAbstractSlider* s : findChildren<QAbstractSlider*>())
-        connect(s, &QAbstractSlider::valueChanged, this, &TBasePage::CheckUnapplied);
+        connect(s, &QAbstractSlider::valueChanged, this, &TBasePage::ControlChanged);
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
-        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TBasePage::CheckUnapplied);
+        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TBasePage::ControlChanged);
     for (QGroupBox* g : findChildren<QGroupBox*>())
-        if (g->isCheckable()) connect(g, &QGroupBox::toggled, this, &TBasePage::CheckUnapplied);
-    for (QSpinBox* s : findChildren<QSpinBox*>()) connect(s, &QSpinBox::valueChanged, this, &TBasePage::CheckUnapplied);
-    for (QDoubleSpinBox* s : findChildren<QDoubleSpinBox*>())
-        connect(s, &QDoubleSpinBox::textChanged, this, &TBasePage::CheckUnapplied);
+        if (g->isCheckable()) connect(g, &QGroupBox::toggled, this, &TBasePage::ControlChanged);
+    for (QSpinBox* s : findChildren<QSpinBox*>()) connect(s, &QSpinBox::valueChanged, this, &TBasePage::ControlChanged);
+    // A decimal edit's text changes before its value, which it then takes as edited: both.
+    for (QDoubleSpinBox* s : findChildren<QDoubleSpinBox*>()) {
+        connect(s, &QDoubleSpinBox::textChanged, this, &TBasePage::ControlChanged);
+        connect(s, &QDoubleSpinBox::valueChanged, this, &TBasePage::ControlChanged);
+    }
 }
 
 TBasePage::~TBasePage() {
@@ -232,6 +236,7 @@ QGroupBox* TBasePage::MakeGameEffectsGroup() {
     sOverall = AddTrackBarRow(rows, "sOverall", QStringLiteral("Overall"), 0, 100, 30);
     chkEnableTelemetry = ui::MakeCheckBox(holder, "chkEnableTelemetry", QStringLiteral("Enable Telemetry"));
     chkEnableTelemetry->setEnabled(false);
+    ui::SetDisabledReason(chkEnableTelemetry, QStringLiteral("the wheel base reports it; it is not set here"));
     chkReverseForce = ui::MakeCheckBox(holder, "chkReverseForce", QStringLiteral("Reverse Force"));
     rows->addWidget(chkEnableTelemetry, rows->rowCount(), 0, 1, 2);
     rows->addWidget(chkReverseForce, rows->rowCount(), 0, 1, 2);
@@ -307,6 +312,8 @@ QGroupBox* TBasePage::MakeUserEffectsGroup() {
     // A sub-group's force and gain are usable exactly while its box is checked, whoever
     // checks it; a disabled group box keeps them disabled however its parent changes.
     for (QGroupBox* g : {GroupUserDamper, GroupUserFriction, GroupUserInertia, GroupUserSpring}) {
+        for (QSlider* s : g->findChildren<QSlider*>(Qt::FindDirectChildrenOnly))
+            ui::SetDisabledReason(s, QStringLiteral("tick %1 to change it").arg(g->title()));
         connect(g, &QGroupBox::toggled, this, [g](bool on) {
             for (QSlider* s : g->findChildren<QSlider*>(Qt::FindDirectChildrenOnly)) s->setEnabled(on);
         });
@@ -375,7 +382,10 @@ void TBasePage::SetStale(bool stale) {
     }
     // Greying the containers leaves every control's own enabled state as it is, so clearing
     // it gives back exactly what was usable before (an unchecked user effect stays off).
-    for (QWidget* w : valueGroups_) w->setEnabled(!stale);
+    for (QWidget* w : valueGroups_) {
+        w->setEnabled(!stale);
+        ui::SetDisabledReason(w, QStringLiteral("the wheel base is not connected, so these values are not live"));
+    }
     lblStale->setVisible(stale);
 }
 

@@ -60,6 +60,20 @@ public:
     // that cannot become a record counts as a change). Showing records or MarkApplied ends it.
     bool HasUnappliedChanges() const;
     void MarkApplied();
+    // Puts back the values last shown or applied.
+    void Discard();
+    // The records last shown or applied: what the wheel base has, as far as the page knows.
+    std::optional<TWheelBaseConfig> ShownWheelBaseConfig() const { return shownWheel_; }
+    TUserEffectConfig ShownUserEffectConfig() const { return shownEffects_; }
+    // One record went to the wheel base by itself (applied as the user moved).
+    void MarkSent(const TWheelBaseConfig& record);
+    void MarkSent(const TUserEffectConfig& record);
+    // While changes go to the wheel base as they are made, a change waiting a moment for its
+    // turn is not marked (the mark would flicker through a drag); one that cannot go (a value
+    // that is not a number) still is.
+    void SetChangesSentAsMade(bool on);
+    // Whether the page shows the unapplied-changes mark.
+    bool ShowsUnappliedMark() const { return unapplied_; }
 
     // The maximum of the four filter sliders (10000 at start); a higher position is lowered.
     void SetFilterLimit(int limit);
@@ -175,6 +189,8 @@ signals:
     void ApplyClicked();
     // The page came to hold changes not yet applied, or no longer does.
     void UnappliedChangesChanged(bool changed);
+    // The user changed a value (not the page showing records).
+    void Edited();
     void CenterizeClicked();
     void CalibrateClicked();
     // The user switched the animation on or off.
@@ -221,10 +237,12 @@ private:
     bool shownOnce_ = false;
     // What the controls held right after the last records were shown or applied.
     void CheckUnapplied();
+    void ControlChanged();
     std::optional<TWheelBaseConfig> shownWheel_;
     TUserEffectConfig shownEffects_;
     bool showing_ = false;
     bool unapplied_ = false;
+    bool sentAsMade_ = false;
 };
 
 }  // namespace dravo

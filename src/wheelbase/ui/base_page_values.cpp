@@ -36,9 +36,35 @@ void TBasePage::MarkApplied() {
     CheckUnapplied();
 }
 
+void TBasePage::Discard() {
+    if (shownWheel_) ShowWheelBaseConfig(*shownWheel_);
+    ShowUserEffectConfig(shownEffects_);
+}
+
+void TBasePage::MarkSent(const TWheelBaseConfig& record) {
+    shownWheel_ = record;
+    CheckUnapplied();
+}
+
+void TBasePage::MarkSent(const TUserEffectConfig& record) {
+    shownEffects_ = record;
+    CheckUnapplied();
+}
+
+void TBasePage::ControlChanged() {
+    if (showing_) return;
+    emit Edited();
+    CheckUnapplied();
+}
+
+void TBasePage::SetChangesSentAsMade(bool on) {
+    sentAsMade_ = on;
+    CheckUnapplied();
+}
+
 void TBasePage::CheckUnapplied() {
     if (showing_) return;
-    const bool now = HasUnappliedChanges();
+    const bool now = HasUnappliedChanges() && !(sentAsMade_ && BuildWheelBaseConfig());
     if (now == unapplied_) return;
     unapplied_ = now;
     // The Apply button stands out while there is something to apply.

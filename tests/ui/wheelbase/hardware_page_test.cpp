@@ -529,3 +529,58 @@ TEST(HardwarePage, TheAccessibleToggleOfASwitchFollowsTheAxisRules) {
 
 }  // namespace
 }  // namespace dravo::test
+
+namespace dravo::test {
+namespace {
+
+// A change not applied yet is marked, kept when the device's records come again, and put back
+// to the device's values by Discard; a record the user did not touch still shows.
+TEST(HardwarePage, ChangesNotAppliedAreKeptOverRecordsThatComeAgain) {
+    THardwarePage page;
+    QSignalSpy changed(&page, &THardwarePage::UnappliedChangesChanged);
+    TMotorConfig motor;
+    motor.Kp = 30.0f;
+    motor.PPR = 4096;
+    TJoystickConfig joystick;
+    joystick.xAxisMax = 65535;
+    page.ShowMotorConfig(motor);
+    page.ShowJoystickConfig(joystick);
+    EXPECT_FALSE(page.HasUnappliedChanges());
+    EXPECT_TRUE(changed.isEmpty());
+
+    page.edtKp->setValue(45);
+    EXPECT_TRUE(page.HasUnappliedChanges());
+    EXPECT_TRUE(page.btnHardwareApply->font().bold());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed[0][0].toBool());
+
+    // The device's records come again (another showing, a re-plug): the edit stays; the
+    // joystick record, untouched, shows the device's new value.
+    motor.PPR = 8192;
+    joystick.xAxisMax = 30000;
+    page.ReceiveMotorConfig(motor);
+    page.ReceiveJoystickConfig(joystick);
+    EXPECT_EQ(page.BuildMotorConfig().Kp, 45.0f);
+    EXPECT_EQ(page.BuildMotorConfig().PPR, 4096u) << "the whole record's edits stay together";
+    EXPECT_EQ(page.BuildJoystickConfig().xAxisMax, 30000);
+    EXPECT_TRUE(page.HasUnappliedChanges());
+
+    page.Discard();
+    EXPECT_EQ(page.BuildMotorConfig(), motor);
+    EXPECT_FALSE(page.HasUnappliedChanges());
+    EXPECT_FALSE(page.btnHardwareApply->font().bold());
+    EXPECT_FALSE(changed.last()[0].toBool());
+
+    // Applied, the controls' values are what the changes are measured against.
+    page.chkReverseEncoder->setChecked(!page.chkReverseEncoder->isChecked());
+    EXPECT_TRUE(page.HasUnappliedChanges());
+    page.MarkApplied();
+    EXPECT_FALSE(page.HasUnappliedChanges());
+    // Putting a value back by hand ends the change too.
+    page.xAxisMax->setValue(1);
+    page.xAxisMax->setValue(30000);
+    EXPECT_FALSE(page.HasUnappliedChanges());
+}
+
+}  // namespace
+}  // namespace dravo::test
