@@ -42,9 +42,10 @@ public:
     }
 
 private:
-    // Digits only, and a number above the maximum (however long).
+    // Digits only (the unit after them or not), and a number above the maximum (however long).
     bool AboveRange(const QString& text) const {
-        const QString digits = text.trimmed();
+        QString digits = text.trimmed();
+        if (!suffix().isEmpty() && digits.endsWith(suffix())) digits = digits.chopped(suffix().size()).trimmed();
         const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
         if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), digit)) return false;
         bool ok = false;
@@ -105,9 +106,7 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
 
     BalloonHint1.SetDelay(20);
     BalloonHint1.SetHideAfter(2000);
-    // Connected once every slider holds its default, so making the page shows no balloon.
-    for (QSlider* s : trackBars_)
-        connect(s, &QSlider::valueChanged, this, [this, s] { TrackBarChange(s); });
+    ConnectSliderValues();
 
     // Any control that holds a record's field: the page knows at once whether it holds changes.
     MarkApplied();
@@ -172,6 +171,7 @@ QGroupBox* TBasePage::MakeSteeringGroup() {
     AngleInput->setRange(kMinAngle, kMaxAngle);
     AngleInput->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);  // 100 becomes 180
     AngleInput->setSingleStep(1);
+    AngleInput->setSuffix(QStringLiteral("\u00b0"));  // the steering slider's value, in its unit
     AngleInput->setValue(900);
     row->addWidget(btnDecWheel);
     row->addWidget(AngleInput, 1);

@@ -26,6 +26,7 @@ namespace dravo {
 
 namespace ui {
 class TRollOutPanel;
+class TSliderValueLabel;
 }
 class TProfileGroup;
 class TWheelPicture;
@@ -102,10 +103,16 @@ public:
 
     TProfileGroup* Profiles() const { return profiles_; }
 
-    // The value balloon of every slider, run on each change of its position (by the user or
-    // the program): shows the position (the steering range followed by "°", after putting it
-    // into AngleInput) above the thumb, unless it equals the last position shown by any slider.
+    // The value balloon of every slider, run when the user moves it (dragging, clicking its
+    // groove, the wheel or the keyboard), never when the program sets it: shows the position as
+    // its value label does above the thumb, unless it equals the last position shown by any
+    // slider.
     void TrackBarChange(QSlider* trackBar);
+    // The label beside `slider` that always shows its value in its unit ("65 %", "200 Hz",
+    // "65.50 %"); nullptr for the steering range, which AngleInput shows in degrees.
+    QLabel* ValueLabel(const QSlider* slider) const;
+    // The text a slider's value label and balloon show for `position`.
+    QString ShownValue(const QSlider* slider, int position) const;
 
     // Steering group.
     QGroupBox* GroupSteering = nullptr;
@@ -216,6 +223,8 @@ private:
     QSlider* AddTrackBarRow(QGridLayout* rows, const char* name, const QString& caption, int min, int max,
                             int value, const QString& accessibleName = QString());
     void StepAngle(int steps);
+    // Every slider's value label and balloon, and the steering range into AngleInput.
+    void ConnectSliderValues();
 
     // Draws the picture of the theme at `angle`; no picture for a theme other than 0 and 1.
     void DrawThemeWheel(int angle);
@@ -223,6 +232,7 @@ private:
 
     TProfileGroup* profiles_ = nullptr;
     std::vector<QSlider*> trackBars_;
+    std::vector<ui::TSliderValueLabel*> valueLabels_;
     std::vector<QWidget*> valueGroups_;  // what SetStale greys
     int lastBalloonPosition_ = 0;
     bool stale_ = false;

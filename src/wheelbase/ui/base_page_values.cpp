@@ -1,5 +1,7 @@
-// The Base page's values: records into controls and back, and the value balloon of the sliders.
+// The Base page's values: records into controls and back, the sliders' value labels and their
+// value balloon.
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
@@ -12,7 +14,9 @@
 #include <cmath>
 
 #include "common/ui/controls.h"
+#include "profiles/base_settings.h"
 #include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/slider_value_label.h"
 
 namespace dravo {
 
@@ -220,16 +224,95 @@ QRect ThumbRect(const QSlider* s) {
 
 }  // namespace
 
-void TBasePage::TrackBarChange(QSlider* trackBar) {
-    const int position = trackBar->value();
-    QString text = QString::number(position);
-    if (trackBar == sMaxAngle) {
-        if (AngleInput->value() != position) {
-            const QSignalBlocker block(AngleInput);  // the slider already holds it
-            AngleInput->setValue(position);
-        }
-        text += QChar(0x00B0);
+namespace {
+
+// Each slider's field; the field table gives its unit (profiles/base_settings.h).
+struct SliderField {
+    QSlider* TBasePage::*slider;
+    const char* field;  // qualified: the same name is in both records
+};
+constexpr SliderField kSliderFields[] = {
+    {&TBasePage::sMaxAngle, "wheelbase.steeringAngle"},
+    {&TBasePage::sStopForce, "wheelbase.stopForce"},
+    {&TBasePage::sMinForce, "wheelbase.minForce"},
+    {&TBasePage::sMaxForce, "wheelbase.maxForce"},
+    {&TBasePage::sOverallFilter, "wheelbase.overAllFilter"},
+    {&TBasePage::sDamperFilter, "wheelbase.damperFilter"},
+    {&TBasePage::sInertiaFilter, "wheelbase.inertiaFilter"},
+    {&TBasePage::sFrictionFilter, "wheelbase.frictionFilter"},
+    {&TBasePage::sOverall, "wheelbase.totalForceGain"},
+    {&TBasePage::sConstantGain, "wheelbase.constantGain"},
+    {&TBasePage::sRampGain, "wheelbase.rampGain"},
+    {&TBasePage::sSpringGain, "wheelbase.springGain"},
+    {&TBasePage::sDamperGain, "wheelbase.damperGain"},
+    {&TBasePage::sInertiaGain, "wheelbase.inertiaGain"},
+    {&TBasePage::sFrictionGain, "wheelbase.frictionGain"},
+    {&TBasePage::sSquareGain, "wheelbase.squareGain"},
+    {&TBasePage::sTriangleGain, "wheelbase.triangleGain"},
+    {&TBasePage::sSineGain, "wheelbase.sineGain"},
+    {&TBasePage::sSawtoothUpGain, "wheelbase.sawtoothUpGain"},
+    {&TBasePage::sSawtoothDownGain, "wheelbase.sawtoothDownGain"},
+    {&TBasePage::userDamperForce, "usereffects.damperForce"},
+    {&TBasePage::userDamperGain, "usereffects.damperGain"},
+    {&TBasePage::userFrictionForce, "usereffects.frictionForce"},
+    {&TBasePage::userFrictionGain, "usereffects.frictionGain"},
+    {&TBasePage::userInertiaForce, "usereffects.inertiaForce"},
+    {&TBasePage::userInertiaGain, "usereffects.inertiaGain"},
+    {&TBasePage::userSpringForce, "usereffects.springForce"},
+    {&TBasePage::userSpringGain, "usereffects.springGain"},
+    {&TBasePage::userEffectOffset, "usereffects.eOffset"},
+    {&TBasePage::userEffectGain, "usereffects.eGain"},
+    {&TBasePage::userEffectSaturation, "usereffects.eSaturation"},
+    {&TBasePage::userEffectCoefficient, "usereffects.eCoefficent"},
+};
+
+}  // namespace
+
+QString TBasePage::ShownValue(const QSlider* slider, int position) const {
+    for (const SliderField& f : kSliderFields) {
+        if (this->*f.slider != slider) continue;
+        const basesettings::Lookup found = basesettings::FindField(QLatin1String(f.field));
+        if (found.field) return basesettings::ShownText(*found.field, position, ui::NumberLocale(locale()));
     }
+    return QString::number(position);
+}
+
+QLabel* TBasePage::ValueLabel(const QSlider* slider) const {
+    for (ui::TSliderValueLabel* l : valueLabels_)
+        if (l->Slider() == slider) return l;
+    return nullptr;
+}
+
+void TBasePage::ConnectSliderValues() {
+    // Each label goes into the slider's row, after it; the steering slider has AngleInput.
+    for (QSlider* s : trackBars_) {
+        auto* rows = qobject_cast<QGridLayout*>(s->parentWidget()->layout());
+        const int at = rows ? rows->indexOf(s) : -1;
+        if (at < 0) continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        rows->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        const QByteArray name = s->objectName().toLatin1() + "Value";
+        auto* label = new ui::TSliderValueLabel(
+            s, [this, s](int position) { return ShownValue(s, position); }, name.constData(),
+            s->accessibleName() + QStringLiteral(" value"), s->parentWidget());
+        rows->addWidget(label, row, column + columnSpan);
+        valueLabels_.push_back(label);
+    }
+    connect(sMaxAngle, &QSlider::valueChanged, this, [this](int position) {
+        if (AngleInput->value() == position) return;
+        const QSignalBlocker block(AngleInput);  // the slider already holds it
+        AngleInput->setValue(position);
+    });
+    // The user's moves only: a slider the program sets (a record shown, a profile switched, the
+    // filter limit) shows its new value in its label and raises no balloon over the page.
+    for (QSlider* s : trackBars_)
+        connect(s, &QSlider::actionTriggered, this, [this, s] { TrackBarChange(s); });
+}
+
+void TBasePage::TrackBarChange(QSlider* trackBar) {
+    // Run as the move is made: the slider's position is the new one, its value not yet.
+    const int position = trackBar->sliderPosition();
+    const QString text = ShownValue(trackBar, position);
     if (position == lastBalloonPosition_) return;
     lastBalloonPosition_ = position;
     // A slider that is not on the screen (another page, the closed game effects panel) has no
