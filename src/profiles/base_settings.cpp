@@ -182,9 +182,10 @@ ProfileRecords AsPageShows(const ProfileRecords& records, int filterLimit) {
                 SetRaw(out, f, std::clamp<double>(Raw(records, f), f.min, std::max(f.min, MaxOf(f, filterLimit))));
                 break;
             case Kind::Percent: {
-                // A slider of whole percents: the hundredths below a whole percent are cut off.
-                const int percent = std::clamp(static_cast<int>(Raw(records, f)) / 100, f.min, f.max);
-                SetRaw(out, f, percent * 100);
+                // A slider of whole percents left where the record put it gives the record's own
+                // value back (3050 stays 3050); a value beyond the slider's range becomes its end.
+                const int percent = static_cast<int>(Raw(records, f)) / 100;
+                if (percent < f.min || percent > f.max) SetRaw(out, f, std::clamp(percent, f.min, f.max) * 100);
                 break;
             }
             case Kind::Boolean:

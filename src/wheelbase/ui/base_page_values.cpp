@@ -23,8 +23,18 @@ namespace dravo {
 namespace {
 
 // Gains: a percentage on the page, hundredths of a percent in the record, in 16 bits.
-uint16_t Hundredths(const QSlider* s) { return static_cast<uint16_t>(s->value() * 100); }
-int Percent(uint16_t value) { return value / 100; }
+// A gain received between two whole percentages (3050) goes back as it came until the slider is
+// moved to another percentage: the wheel base gets no value nobody chose.
+constexpr const char* kReceivedGain = "dravoReceivedHundredths";
+void ShowGain(QSlider* s, uint16_t value) {
+    s->setProperty(kReceivedGain, value);
+    s->setValue(value / 100);
+}
+uint16_t Hundredths(const QSlider* s) {
+    const QVariant received = s->property(kReceivedGain);
+    if (received.isValid() && received.toInt() / 100 == s->value()) return static_cast<uint16_t>(received.toInt());
+    return static_cast<uint16_t>(s->value() * 100);
+}
 uint16_t Word(const QSlider* s) { return static_cast<uint16_t>(s->value()); }
 
 }  // namespace
@@ -91,19 +101,19 @@ void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
     sFrictionFilter->setValue(c.frictionFilter);
     edtQFactor->SetFloat(c.qFactor);
     edtPeakGain->SetFloat(c.peakGain);
-    sOverall->setValue(Percent(c.totalForceGain));
+    ShowGain(sOverall, c.totalForceGain);
     chkEnableTelemetry->setChecked(c.enableTelemetryFfb);
-    sConstantGain->setValue(Percent(c.constantGain));
-    sRampGain->setValue(Percent(c.rampGain));
-    sSquareGain->setValue(Percent(c.squareGain));
-    sSineGain->setValue(Percent(c.sineGain));
-    sTriangleGain->setValue(Percent(c.triangleGain));
-    sSawtoothUpGain->setValue(Percent(c.sawtoothUpGain));
-    sSawtoothDownGain->setValue(Percent(c.sawtoothDownGain));
-    sSpringGain->setValue(Percent(c.springGain));
-    sDamperGain->setValue(Percent(c.damperGain));
-    sInertiaGain->setValue(Percent(c.inertiaGain));
-    sFrictionGain->setValue(Percent(c.frictionGain));
+    ShowGain(sConstantGain, c.constantGain);
+    ShowGain(sRampGain, c.rampGain);
+    ShowGain(sSquareGain, c.squareGain);
+    ShowGain(sSineGain, c.sineGain);
+    ShowGain(sTriangleGain, c.triangleGain);
+    ShowGain(sSawtoothUpGain, c.sawtoothUpGain);
+    ShowGain(sSawtoothDownGain, c.sawtoothDownGain);
+    ShowGain(sSpringGain, c.springGain);
+    ShowGain(sDamperGain, c.damperGain);
+    ShowGain(sInertiaGain, c.inertiaGain);
+    ShowGain(sFrictionGain, c.frictionGain);
     sMaxForce->setValue(c.maxForce);
     chkReverseForce->setChecked(c.reverseForce);
     showing_ = false;
@@ -155,13 +165,13 @@ std::optional<TWheelBaseConfig> TBasePage::BuildWheelBaseConfig(QString* error) 
 void TBasePage::ShowUserEffectConfig(const TUserEffectConfig& c) {
     showing_ = true;
     userDamperForce->setValue(c.damperForce);
-    userDamperGain->setValue(Percent(c.damperGain));
+    ShowGain(userDamperGain, c.damperGain);
     userFrictionForce->setValue(c.frictionForce);
-    userFrictionGain->setValue(Percent(c.frictionGain));
+    ShowGain(userFrictionGain, c.frictionGain);
     userInertiaForce->setValue(c.inertiaForce);
-    userInertiaGain->setValue(Percent(c.inertiaGain));
+    ShowGain(userInertiaGain, c.inertiaGain);
     userSpringForce->setValue(c.springForce);
-    userSpringGain->setValue(Percent(c.springGain));
+    ShowGain(userSpringGain, c.springGain);
     userEffectOffset->setValue(c.eOffset);
     userEffectGain->setValue(c.eGain);
     userEffectSaturation->setValue(c.eSaturation);

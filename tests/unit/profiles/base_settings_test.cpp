@@ -105,13 +105,13 @@ TEST(BaseSettings, TheRecordsComeBackAsThePageShowsThem) {
     r.userEffect.springGain = 99;
     r.userEffect.eOffset = 65535;
     const ProfileRecords shown = basesettings::AsPageShows(r, 1250);
-    EXPECT_EQ(shown.wheelBase.totalForceGain, 6500);
+    EXPECT_EQ(shown.wheelBase.totalForceGain, 6543) << "the slider left where the record put it";
     EXPECT_EQ(shown.wheelBase.constantGain, 10000);
     EXPECT_EQ(shown.wheelBase.steeringAngle, 1080);
     EXPECT_EQ(shown.wheelBase.damperFilter, 1250);
     EXPECT_EQ(shown.wheelBase.stopForce, 10000);
     EXPECT_EQ(shown.wheelBase.qFactor, 0.7071f);
-    EXPECT_EQ(shown.userEffect.springGain, 0);
+    EXPECT_EQ(shown.userEffect.springGain, 99);
     EXPECT_EQ(shown.userEffect.eOffset, 10000);
     EXPECT_EQ(basesettings::AsPageShows(shown, 1250), shown);
 
