@@ -17,6 +17,7 @@
 #include "app/info_banner.h"
 #include "app/remote_commands.h"
 #include "app/status_bar.h"
+#include "cli/command_prompts.h"
 #include "common/app_paths.h"
 #include "common/ui/prompts.h"
 #include "device/shifter_link.h"
@@ -27,6 +28,7 @@
 #include "log/ui/notification_stack.h"
 #include "device/device_router.h"
 #include "device/wheelbase_controller.h"
+#include "profiles/game_watcher.h"
 #include "profiles/profile_controller.h"
 #include "shifter/shifter_controller.h"
 #include "tools/update_controller.h"
@@ -108,6 +110,7 @@ void TMainForm::FormCreate() {
     ConnectShifter();
     ConnectProfiles();
     ConnectCommands();
+    ConnectGames();
     CreateUpdater();
 
     InfoText->Start();
