@@ -118,6 +118,7 @@ const ProcessNames* ProcessScanner::Find(int pid) const {
 
 void ProcessScanner::Clear() {
     processes_.clear();
+    unnamed_.clear();
     changed_.clear();
     gone_.clear();
 }
@@ -139,36 +140,76 @@ void ProcessScanner::Classify(int dirFd, const char* pid, Entry& entry) {
     entry.reread = wine && !EndsWithExe(names.program);
 }
 
+bool ProcessScanner::DueForRecheck(int pid, quint32 since) const {
+    return scan_ - since < kYoungScans || static_cast<quint32>(pid) % kRecheckEvery == scan_ % kRecheckEvery;
+}
+
+bool ProcessScanner::ReadName(int dirFd, const char* pid, char* name, size_t* len) {
+    char path[kPathMax];
+    std::snprintf(path, sizeof path, "%s/comm", pid);
+    ++namesRead_;
+    // A name always holds its line break, so nothing at all is no name either (an empty pipe).
+    if (!ReadSmall(dirFd, path, name, kNameReadMax, len) || *len == 0) return false;
+    if (name[*len - 1] == '\n') --*len;
+    return true;
+}
+
+void ProcessScanner::Look(int dirFd, const char* pidText, int pid) {
+    char name[kNameReadMax];
+    size_t len = 0;
+    if (const auto known = processes_.find(pid); known != processes_.end()) {
+        Entry& entry = known->second;
+        entry.seen = scan_;
+        if (!entry.reread && !DueForRecheck(pid, entry.since)) return;
+        if (!ReadName(dirFd, pidText, name, &len)) {
+            entry.seen = 0;  // gone since the listing
+            return;
+        }
+        if (entry.comm.size() != len || std::memcmp(entry.comm.data(), name, len) != 0) {
+            // Another program in the same process (an exec), or the program renamed itself.
+            entry.comm.assign(name, len);
+            Classify(dirFd, pidText, entry);
+            changed_.push_back(pid);
+        } else if (entry.reread) {
+            const QString before = entry.names.program;
+            Classify(dirFd, pidText, entry);
+            if (entry.names.program != before) changed_.push_back(pid);
+        }
+        return;
+    }
+    const auto unnamed = unnamed_.find(pid);
+    if (unnamed != unnamed_.end()) {
+        unnamed->second.seen = scan_;
+        if (!DueForRecheck(pid, unnamed->second.since)) return;
+    }
+    if (!ReadName(dirFd, pidText, name, &len)) {
+        // Not ours to read, or gone since the listing: tried again on the same schedule as a
+        // name is, and forgotten once the process is not listed.
+        if (unnamed == unnamed_.end()) unnamed_.emplace(pid, Unnamed{scan_, scan_});
+        return;
+    }
+    if (unnamed != unnamed_.end()) unnamed_.erase(unnamed);
+    Entry& entry = processes_[pid];
+    entry.comm.assign(name, len);
+    entry.seen = entry.since = scan_;
+    Classify(dirFd, pidText, entry);
+    changed_.push_back(pid);
+}
+
 bool ProcessScanner::Scan() {
     ++scan_;
     changed_.clear();
     gone_.clear();
+    // Listing the folder is all a look costs for most processes: a name is read for a process
+    // that is new, young (launchers exec the game within seconds), Wine's own until it names its
+    // program, and for every other one in turn, once in kRecheckEvery looks.
     if (DIR* dir = ::opendir(rootPath_.c_str())) {
         const int dirFd = ::dirfd(dir);
-        char path[kPathMax];
-        char name[kNameReadMax];
         while (const dirent* de = ::readdir(dir)) {
             int pid = 0;
             if (!ParsePid(de->d_name, &pid)) continue;
             if (de->d_type != DT_DIR && de->d_type != DT_UNKNOWN) continue;
-            std::snprintf(path, sizeof path, "%s/comm", de->d_name);
-            size_t len = 0;
-            // Gone since the listing, or not ours to read: as if it were not there. A name always
-            // holds its line break, so nothing at all is no name either (an empty pipe).
-            if (!ReadSmall(dirFd, path, name, sizeof name, &len) || len == 0) continue;
-            if (len > 0 && name[len - 1] == '\n') --len;
-            auto [it, added] = processes_.try_emplace(pid);
-            Entry& entry = it->second;
-            entry.seen = scan_;
-            if (added || entry.comm.size() != len || std::memcmp(entry.comm.data(), name, len) != 0) {
-                entry.comm.assign(name, len);
-                Classify(dirFd, de->d_name, entry);
-                changed_.push_back(pid);
-            } else if (entry.reread) {
-                const QString before = entry.names.program;
-                Classify(dirFd, de->d_name, entry);
-                if (entry.names.program != before) changed_.push_back(pid);
-            }
+            Look(dirFd, de->d_name, pid);
         }
         ::closedir(dir);
     }
@@ -180,6 +221,7 @@ bool ProcessScanner::Scan() {
         gone_.push_back(it->first);
         it = processes_.erase(it);
     }
+    std::erase_if(unnamed_, [this](const auto& u) { return u.second.seen != scan_; });
     return !changed_.empty() || !gone_.empty();
 }
 

@@ -64,23 +64,34 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(ProcessScan, AProcessSeenBeforeIsNotReadAgainButAnExecIs) {
+TEST(ProcessScan, ANameIsReadWhenNewYoungOrDueSoAnExecIsFound) {
     test::FakeProc proc;
     proc.Start(100, "AC2-Win64-Shipp", {"Z:\\AC2-Win64-Shipping.exe"});
     proc.Start(101, "bash", {"/bin/bash"});
     ProcessScanner scanner(proc.Root());
     ASSERT_TRUE(scanner.Scan());
+    EXPECT_EQ(scanner.NamesRead(), 2u);
     EXPECT_EQ(scanner.CommandLinesRead(), 1u);  // only the cut name looks further
 
-    // Nothing changed: nothing to tell, nothing read beyond the names.
-    EXPECT_FALSE(scanner.Scan());
-    EXPECT_EQ(scanner.CommandLinesRead(), 1u);
-
-    // The shell execs a game: same pid, another name.
+    // A launcher execs the game within seconds of its start: same pid, another name.
     proc.Rename(101, "mygame");
     ASSERT_TRUE(scanner.Scan());
     EXPECT_EQ(scanner.Changed(), std::vector<int>{101});
     EXPECT_EQ(scanner.Find(101)->program, QStringLiteral("mygame"));
+
+    // Older processes are read once in kRecheckEvery scans, and nothing is told while nothing changed.
+    for (quint32 i = 0; i < ProcessScanner::kYoungScans; ++i) scanner.Scan();
+    const quint64 names = scanner.NamesRead();
+    for (quint32 i = 0; i < ProcessScanner::kRecheckEvery; ++i) EXPECT_FALSE(scanner.Scan());
+    EXPECT_EQ(scanner.NamesRead() - names, 2u);
+    EXPECT_EQ(scanner.CommandLinesRead(), 1u);
+
+    // So a late exec is found within those scans.
+    proc.Rename(101, "othergame");
+    quint32 scans = 1;
+    while (!scanner.Scan() && scans < ProcessScanner::kRecheckEvery) ++scans;
+    EXPECT_EQ(scanner.Find(101)->program, QStringLiteral("othergame"));
+    EXPECT_LE(scans, ProcessScanner::kRecheckEvery);
 
     proc.End(100);
     ASSERT_TRUE(scanner.Scan());
