@@ -57,14 +57,22 @@ std::unique_ptr<QTemporaryDir> MakeProcTree() {
         const int pid = 1000 + i * 7;
         const QString folder = dir->filePath(QString::number(pid));
         QDir().mkpath(folder);
-        QByteArray comm, cmdline;
-        switch (i % 10) {
-        case 0: comm = "kworker/u4:2-ev"; break;  // a kernel thread: a cut name, no command line
-        case 1: comm = "AC2-Win64-Shipp"; cmdline = QByteArray("Z:\\games\\acc\\AC2-Win64-Shipping.exe\0", 37); break;
-        case 2: comm = "bash"; cmdline = QByteArray("/bin/bash\0", 10); break;
-        case 3: comm = "Web Content"; cmdline = QByteArray("/usr/lib/firefox/firefox\0-contentproc\0", 38); break;
-        default: comm = "proc" + QByteArray::number(i); cmdline = "/usr/bin/proc" + QByteArray::number(i) + '\0';
-        }
+        // A kernel thread (a cut name, no command line), a game run through Proton, a shell, a
+        // browser's helper, and programs of every other kind.
+        struct Kind {
+            QByteArray comm, cmdline;
+        };
+        const Kind kinds[] = {
+            {"kworker/u4:2-ev", {}},
+            {"AC2-Win64-Shipp", QByteArray("Z:\\games\\acc\\AC2-Win64-Shipping.exe\0", 36)},
+            {"bash", QByteArray("/bin/bash\0", 10)},
+            {"Web Content", QByteArray("/usr/lib/firefox/firefox\0-contentproc\0", 38)},
+        };
+        const Kind kind = i % 10 < 4 ? kinds[i % 10]
+                                     : Kind{"proc" + QByteArray::number(i),
+                                            "/usr/bin/proc" + QByteArray::number(i) + '\0'};
+        const QByteArray& comm = kind.comm;
+        const QByteArray& cmdline = kind.cmdline;
         WriteFile(folder + QStringLiteral("/comm"), comm + '\n');
         WriteFile(folder + QStringLiteral("/cmdline"), cmdline);
     }
@@ -79,7 +87,8 @@ double ThreadCpuSeconds() {
 
 // `cpuSeconds`: the CPU time of the timed loop.
 void Count(benchmark::State& state, double cpuSeconds, int processes) {
-    state.counters["scans/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["scans/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     const double perLook = state.iterations() > 0 ? cpuSeconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["core_%"] = perLook / kLookEverySeconds * 100.0;
     state.counters["processes"] = processes;
@@ -164,9 +173,10 @@ void BM_ThisComputer(benchmark::State& state) {
 BENCHMARK(BM_ThisComputer)->Name("GameWatch/ThisComputer")->Unit(benchmark::kMicrosecond);
 
 const int summary = AddSummary([](const Runs& runs) {
-    std::printf("Game profiles, one look at the processes every %.0f s (goal: well under 2 ms a look, under 0.1 %% "
-                "of one core):\n",
-                kLookEverySeconds);
+    std::printf(
+        "Game profiles, one look at the processes every %.0f s (goal: well under 2 ms a look, under 0.1 %% "
+        "of one core):\n",
+        kLookEverySeconds);
     for (const char* name : {"GameWatch/Scan", "GameWatch/Watcher", "GameWatch/FirstScan", "GameWatch/ThisComputer"}) {
         const auto* run = FindRun(runs, name);
         if (!run) {

@@ -23,8 +23,7 @@ qsizetype IndexOfGame(const QStringList& games, const QString& game) {
 
 }  // namespace
 
-GameWatcher::GameWatcher(ProfileController& profiles, const WheelBaseLink& wheelBase, QString procRoot,
-                         QObject* parent)
+GameWatcher::GameWatcher(ProfileController& profiles, const WheelBaseLink& wheelBase, QString procRoot, QObject* parent)
     : QObject(parent), profiles_(profiles), wheelBase_(wheelBase), scanner_(std::move(procRoot)) {
     timer_.setInterval(kScanIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &GameWatcher::Scan);
@@ -46,8 +45,8 @@ void GameWatcher::SetTable(const GameProfileTable& table) {
     }
     timer_.stop();
     if (!order_.isEmpty() && original_) {
-        const QString why = table_.enabled ? QStringLiteral("No game is listed any more")
-                                           : QStringLiteral("Game profiles are off");
+        const QString why =
+            table_.enabled ? QStringLiteral("No game is listed any more") : QStringLiteral("Game profiles are off");
         Tell(kLogInfo, QStringLiteral("%1: profile %2 stays in use.").arg(why, Quoted(profiles_.Selected())));
     }
     Forget();
@@ -169,9 +168,8 @@ bool GameWatcher::Pick(int index) {
 }
 
 void GameWatcher::LoadGameProfile(const Switch& s) {
-    const QString prefix = s.ended.isEmpty()
-                               ? QStringLiteral("Game %1 started").arg(s.game)
-                               : QStringLiteral("Game %1 ended and %2 runs").arg(s.ended, s.game);
+    const QString prefix = s.ended.isEmpty() ? QStringLiteral("Game %1 started").arg(s.game)
+                                             : QStringLiteral("Game %1 ended and %2 runs").arg(s.ended, s.game);
     if (HandPicked()) {
         // The user chose a profile while the first game ran: that choice is not undone.
         Tell(kLogInfo, QStringLiteral("%1: profile %2, chosen by hand while a game ran, stays in use.")

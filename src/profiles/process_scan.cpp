@@ -109,7 +109,8 @@ QString ProgramFromCommandLine(const QByteArray& cmdline) {
     return NameText(first.constData() + slash + 1, first.size() - slash - 1);
 }
 
-ProcessScanner::ProcessScanner(QString root) : root_(std::move(root)), rootPath_(QFile::encodeName(root_).toStdString()) {}
+ProcessScanner::ProcessScanner(QString root)
+    : root_(std::move(root)), rootPath_(QFile::encodeName(root_).toStdString()) {}
 
 const ProcessNames* ProcessScanner::Find(int pid) const {
     const auto it = processes_.find(pid);
@@ -248,8 +249,9 @@ QStringList RunningPrograms(const QString& root) {
         // A kernel thread (and a process that has ended but not been collected) has no command line.
         if (!ReadSmall(dirFd, path, cmdline, sizeof cmdline, &cmdLen) || cmdLen == 0) continue;
         const QString comm = NameText(name, static_cast<qsizetype>(nameLen));
-        const QString program = ProgramName(
-            comm, nameLen >= kCommMax, ProgramFromCommandLine(QByteArray::fromRawData(cmdline, static_cast<qsizetype>(cmdLen))));
+        const QString program =
+            ProgramName(comm, nameLen >= kCommMax,
+                        ProgramFromCommandLine(QByteArray::fromRawData(cmdline, static_cast<qsizetype>(cmdLen))));
         if (!program.isEmpty()) out << program;
     }
     ::closedir(dir);

@@ -66,8 +66,8 @@ private:
     struct Entry {
         std::string comm;  // the bytes read, without the line break
         ProcessNames names;
-        quint32 seen = 0;   // the last scan that listed it
-        quint32 since = 0;  // the scan that first read its name
+        quint32 seen = 0;     // the last scan that listed it
+        quint32 since = 0;    // the scan that first read its name
         bool reread = false;  // the name and command line are read again at each scan (see Classify)
     };
     // A process whose name could not be read (yet).

@@ -83,8 +83,9 @@ TEST_F(GameProfilesWindowTest, ChangesOnTheBasePageAreKeptWithoutAQuestion) {
     EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(form->Profiles().Selected(), 0);
     EXPECT_EQ(angle->value(), edited);
-    EXPECT_TRUE(form->Notices()->LastMessage().contains(QStringLiteral("was not loaded, because the Base page has "
-                                                                        "changes that were not applied")));
+    EXPECT_TRUE(
+        form->Notices()->LastMessage().contains(QStringLiteral("was not loaded, because the Base page has "
+                                                               "changes that were not applied")));
 }
 
 TEST_F(GameProfilesWindowTest, TheWindowMenuOpensTheTableAndOkPutsItToWork) {

@@ -126,9 +126,8 @@ TEST_F(GameProfilesDialogTest, RemoveAndTheSwitchPersistThroughOkButNotCancel) {
     QTest::mouseClick(dialog->btnRemove, Qt::LeftButton);
     dialog->chkEnabled->setChecked(false);
     QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
-    const GameProfileTable expected{false,
-                                    {{QStringLiteral("gt"), QStringLiteral("GT3")},
-                                     {QStringLiteral("wet"), QStringLiteral("Wet")}}};
+    const GameProfileTable expected{
+        false, {{QStringLiteral("gt"), QStringLiteral("GT3")}, {QStringLiteral("wet"), QStringLiteral("Wet")}}};
     EXPECT_EQ(Stored(), expected);
 
     // A new dialog, as after a restart, shows what was stored.

@@ -79,14 +79,14 @@ TEST_F(GameProfilesSettings, ADamagedSectionGivesWhatCanBeUsedOfIt) {
     WriteFile(
         "[GameProfiles]\nEnabled=yes\nTotal=99999999\n"
         "Game0=C:\\Games\\rF2\\rFactor2.exe\nProfile0=  GT3  \n"
-        "Game1=\nProfile1=2\n"                      // no game
-        "Game2=lonely\n"                            // no profile
-        "Game3=RFACTOR2.EXE\nProfile3=1\n"          // listed already
+        "Game1=\nProfile1=2\n"              // no game
+        "Game2=lonely\n"                    // no profile
+        "Game3=RFACTOR2.EXE\nProfile3=1\n"  // listed already
         "Game4=/opt/acc/acc\nProfile4=4\n");
     const GameProfileTable table = ReadFresh();
     EXPECT_TRUE(table.enabled);  // not a number: the default
     EXPECT_EQ(table.games, (QList<GameProfile>{{QStringLiteral("rFactor2.exe"), QStringLiteral("GT3")},
-                                              {QStringLiteral("acc"), QStringLiteral("4")}}));
+                                               {QStringLiteral("acc"), QStringLiteral("4")}}));
 }
 
 TEST(GameProfileNames, TypedNamesBecomeProgramNames) {
@@ -126,8 +126,7 @@ TEST(GameMatcher, FindsTheListedGameAProcessRuns) {
         {QStringLiteral("mygame2"), QStringLiteral("mygame2"), -1},
         {QStringLiteral("wine64-preloade"), QStringLiteral("wine64-preloade"), -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(matcher.Match({c.comm, c.program}), c.game) << c.program.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(matcher.Match({c.comm, c.program}), c.game) << c.program.toStdString();
 }
 
 TEST(FindProfile, ByNumberThenExactNameThenNameInAnyCase) {

@@ -82,9 +82,7 @@ protected:
 
     QString ProfilesDir() const { return dir.filePath(QStringLiteral("profiles")); }
 
-    void List(const QList<profiles::GameProfile>& games, bool enabled = true) {
-        watcher->SetTable({enabled, games});
-    }
+    void List(const QList<profiles::GameProfile>& games, bool enabled = true) { watcher->SetTable({enabled, games}); }
 
     // One look at the processes; then the wheel base is left to finish what it was sent.
     void Look() {

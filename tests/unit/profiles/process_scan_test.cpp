@@ -42,14 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Proton: the kernel's name is the .exe's, cut; the command line holds the whole.
         ProgramCase{"proton", "AC2-Win64-Shipp", {"Z:\\games\\acc\\AC2-Win64-Shipping.exe"}, "AC2-Win64-Shipping.exe"},
         ProgramCase{"wine loader",
-                 "wine64-preloade",
-                 {"C:\\Program Files\\rFactor 2\\Bin64\\rFactor2.exe", "+path=x"},
-                 "rFactor2.exe"},
+                    "wine64-preloade",
+                    {"C:\\Program Files\\rFactor 2\\Bin64\\rFactor2.exe", "+path=x"},
+                    "rFactor2.exe"},
         ProgramCase{"short exe", "rFactor2.exe", {"C:\\rF2\\rFactor2.exe"}, "rFactor2.exe"},
         ProgramCase{"arguments inside the first argument",
-                 "wine",
-                 {"C:\\Games\\Dirt Rally 2.0\\dirtrally2.exe -dx12 C:\\cfg\\a.ini"},
-                 "dirtrally2.exe"},
+                    "wine",
+                    {"C:\\Games\\Dirt Rally 2.0\\dirtrally2.exe -dx12 C:\\cfg\\a.ini"},
+                    "dirtrally2.exe"},
         ProgramCase{"unix slashes", "wine", {"/home/u/.wine/drive_c/Game/Game.EXE"}, "Game.EXE"},
         ProgramCase{"a long native name", "MyLongGameBinar", {"./MyLongGameBinary", "-w"}, "MyLongGameBinary"},
         ProgramCase{"a cut name of another program", "MyLongGameBinar", {"/usr/bin/python3"}, "MyLongGameBinar"},
@@ -126,10 +126,12 @@ TEST(ProcessScan, WhatCannotBeReadIsLeftOutQuietly) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(proc.Path(12)).filePath(QStringLiteral("comm"))).constData(), 0600), 0);
     QDir(proc.Root()).mkpath(QStringLiteral("13/comm"));
     // Not a process: names that are no positive number.
-    for (const char* other : {"self", "0", "-5", "12abc", "99999999999"}) QDir(proc.Root()).mkpath(QLatin1String(other));
+    for (const char* other : {"self", "0", "-5", "12abc", "99999999999"})
+        QDir(proc.Root()).mkpath(QLatin1String(other));
     // A link where the name is expected is not followed.
     QDir(proc.Root()).mkpath(QStringLiteral("14"));
-    QFile::link(QDir(proc.Path(10)).filePath(QStringLiteral("comm")), QDir(proc.Path(14)).filePath(QStringLiteral("comm")));
+    QFile::link(QDir(proc.Path(10)).filePath(QStringLiteral("comm")),
+                QDir(proc.Path(14)).filePath(QStringLiteral("comm")));
 
     ProcessScanner scanner(proc.Root());
     scanner.Scan();
@@ -149,8 +151,7 @@ TEST(ProcessScan, TheListToChooseFromHasEachProgramOnceWithoutKernelThreads) {
     proc.Start(3, "bash", {"bash"});
     proc.Start(4, "bash", {"-bash"});
     proc.Start(5, "Xorg", {"/usr/lib/Xorg"});
-    EXPECT_EQ(profiles::RunningPrograms(proc.Root()),
-              (QStringList{"AC2-Win64-Shipping.exe", "bash", "Xorg"}));
+    EXPECT_EQ(profiles::RunningPrograms(proc.Root()), (QStringList{"AC2-Win64-Shipping.exe", "bash", "Xorg"}));
 }
 
 }  // namespace
