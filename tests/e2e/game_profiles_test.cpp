@@ -70,6 +70,20 @@ TEST_F(GameProfilesWindowTest, TheListedGamesProfileIsShownNoticedAndLoggedAndTh
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+// Closed while the game runs: the next start begins with the profile in use before the game, not
+// with the game's.
+TEST_F(GameProfilesWindowTest, ClosingWhileAGameRunsStoresTheProfileToComeBackTo) {
+    Start("[Profiles]\nActiveProfile=3\n[GameProfiles]\nTotal=1\nGame0=mygame\nProfile0=1\n");
+    ASSERT_EQ(form->Profiles().Selected(), 3);
+    proc.Start(99, "mygame");
+    Look();
+    ASSERT_EQ(form->Profiles().Selected(), 0);
+    form->close();
+    TOskelConfig config;
+    config.SetPath(SettingsPath());
+    EXPECT_EQ(config.ReadInteger(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile"), -1), 3);
+}
+
 // A question over a game that is starting is no use to anyone: the window's Apply, Discard or
 // Cancel box is not shown, the page keeps its changes, and the notice says why nothing changed.
 TEST_F(GameProfilesWindowTest, ChangesOnTheBasePageAreKeptWithoutAQuestion) {
