@@ -17,6 +17,7 @@
 #include "app/info_banner.h"
 #include "app/remote_commands.h"
 #include "app/status_bar.h"
+#include "cli/command_prompts.h"
 #include "common/app_paths.h"
 #include "common/ui/disabled_reason.h"
 #include "common/ui/prompts.h"
@@ -28,6 +29,7 @@
 #include "log/ui/notification_stack.h"
 #include "device/device_router.h"
 #include "device/wheelbase_controller.h"
+#include "profiles/game_watcher.h"
 #include "profiles/live_apply.h"
 #include "profiles/profile_controller.h"
 #include "shifter/shifter_controller.h"
@@ -112,6 +114,7 @@ void TMainForm::FormCreate() {
     ConnectShifter();
     ConnectProfiles();
     ConnectCommands();
+    ConnectGames();
     CreateUpdater();
 
     InfoText->Start();

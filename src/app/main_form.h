@@ -25,11 +25,16 @@ class QTabWidget;
 
 namespace dravo {
 
+namespace cli {
+class CommandPrompts;
+}  // namespace cli
+
 class AppLogger;
 class ClickTrace;
 class InfoBanner;
 class LiveApply;
 class DeviceRouter;
+class GameWatcher;
 class ProfileController;
 class RemoteCommands;
 class ShifterController;
@@ -47,6 +52,7 @@ class TFormLog;
 class TFormComPort;
 class TFormConnectionCheck;
 class TFormSettings;
+class TGameProfilesDialog;
 class THardwarePage;
 class TNotificationStack;
 class TOskelConfig;
@@ -67,6 +73,7 @@ struct MainFormOptions {
     std::function<void()> terminate;  // ends the program at the session's end; none: quit the application
     ShifterDiagnose::Timing diagnoseTiming;
     UpdateOptions updates;  // the update check's address, trust and hand-over
+    QString procRoot;       // empty: /proc (the processes the game profiles look at)
 };
 
 class TMainForm : public QMainWindow {
@@ -151,6 +158,12 @@ public:
 
     // --- Profiles ---------------------------------------------------------------------------
     ProfileController& Profiles() const { return *profileCtl_; }
+
+    // --- Game profiles (app/form_games.cpp) ------------------------------------------------
+    // Window > Game profiles...: the table of games and their profiles (modal, made on first use).
+    void mMenuWindowGamesClick();
+    TGameProfilesDialog* GamesDialog();
+    GameWatcher& Games() const { return *games_; }
 
     // --- dravoctl (app/form_commands.cpp) ----------------------------------------------------
     // Runs the commands that come over the single-instance socket on this window's parts.
@@ -237,6 +250,7 @@ private:
     void ConnectShifter();
     void ConnectProfiles();
     void ConnectCommands();
+    void ConnectGames();
     void AppLogWrite(int level, const QString& msg);
     void PageChanged(int index);
     void AnimateBackground(const QColor& to);
@@ -258,6 +272,10 @@ private:
     std::unique_ptr<SwitchablePrompts> profilePrompts_;
     std::unique_ptr<ProfileController> profileCtl_;
     std::unique_ptr<RemoteCommands> remoteCommands_;
+    // The game profiles: their picks answer no question (a game's start never asks).
+    std::unique_ptr<cli::CommandPrompts> gamePrompts_;
+    std::unique_ptr<GameWatcher> games_;
+    TGameProfilesDialog* FormGames = nullptr;  // made on first use, reused
     std::unique_ptr<ShifterController> shifterCtl_;
     std::unique_ptr<WheelBaseController> wheelCtl_;
     std::unique_ptr<LiveApply> liveApply_;

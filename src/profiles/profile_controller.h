@@ -37,6 +37,7 @@ public:
     void SetEditedSource(EditedSource source) { edited_ = std::move(source); }
     // Whether the page holds changes not yet applied: a pick of another profile asks first.
     void SetUnappliedSource(std::function<bool()> source) { unapplied_ = std::move(source); }
+    bool HasUnappliedChanges() const { return unapplied_ && unapplied_(); }
     // The window the prompts' boxes belong to (an opaque handle).
     void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
     QString ProfilesDir() const { return profilesDir_; }
