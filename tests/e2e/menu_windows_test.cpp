@@ -55,9 +55,14 @@ TEST_F(MenuWindowsTest, HelpOpensTheUserGuideBesideTheProgram) {
 TEST_F(MenuWindowsTest, HelpSaysWhichFileToOpenWhenNoBrowserOpensTheGuide) {
     Create(std::make_unique<FakeBackend>());  // the fixture's opener opens nothing
     form->Menu()->mSubmenuHelp->trigger();
+    const QString guide = QCoreApplication::applicationDirPath() + QStringLiteral("/doc/user-guide.html");
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Help|The user guide could not be opened")));
-    EXPECT_TRUE(prompts.asked[0].contains(QCoreApplication::applicationDirPath() + QStringLiteral("/doc/user-guide.html")));
+    EXPECT_TRUE(prompts.asked[0].contains(guide));
+    // The log keeps it on one line, with the file.
+    const QString line = AppLog().section(QStringLiteral("Help: "), 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("The user guide could not be opened"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(guide)) << line.toStdString();
 }
 
 }  // namespace
