@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QScreen>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -21,6 +23,7 @@
 #include "common/app_paths.h"
 #include "common/ui/disabled_reason.h"
 #include "common/ui/prompts.h"
+#include "common/user_guide.h"
 #include "device/shifter_link.h"
 #include "log/app_logger.h"
 #include "log/thread_file_log.h"
@@ -356,7 +359,15 @@ void TMainForm::mMenuWindowDebugClick() {
     TogglePageTab(DebugPage(), QStringLiteral("Debug"), menu_->mMenuWindowDebug, true);
 }
 
-void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringLiteral("Not implemented")); }
+void TMainForm::ShowHelp() {
+    // The guide installed with the program, or the copy the build made beside it.
+    std::function<bool(const QUrl&)> open = options_.updates.openUrl;
+    if (!open) open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    const QString problem = OpenUserGuide(QCoreApplication::applicationDirPath(), open);
+    if (problem.isEmpty()) return;
+    SetSysLog(kLogWarning, QStringLiteral("Help: ") + problem.simplified(), true);
+    prompts_->Error(this, QStringLiteral("Help"), problem);
+}
 
 void TMainForm::PageChanged(int index) {
     QWidget* page = pages_->widget(index);
