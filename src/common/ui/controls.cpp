@@ -24,6 +24,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
+void ShowPendingChanges(QPushButton* apply, bool pending) {
+    QFont font = apply->font();
+    font.setBold(pending);
+    apply->setFont(font);
+    apply->setToolTip(pending ? QStringLiteral("Send the changes on this page to the wheel base (not applied yet)")
+                              : QStringLiteral("Send the values on this page to the wheel base"));
+}
+
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption) {
     auto* c = new QCheckBox(caption, parent);
     c->setObjectName(QLatin1String(name));

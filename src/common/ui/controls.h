@@ -25,6 +25,9 @@ QLocale NumberLocale(QLocale locale = QLocale());
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
                         const QString& accessibleName = QString());
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
+// A page's Apply button stands out (bold, and its tooltip says so) while the page holds changes
+// not applied yet.
+void ShowPendingChanges(QPushButton* apply, bool pending);
 // A drop-down list; its caption label (if any) is made its buddy and names it.
 QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items = {});
 // A horizontal track bar min..max at `value`, line step 1 and a page step of a tenth of its

@@ -81,12 +81,7 @@ void TBasePage::CheckUnapplied() {
     const bool now = HasUnappliedChanges() && !(sentAsMade_ && BuildWheelBaseConfig());
     if (now == unapplied_) return;
     unapplied_ = now;
-    // The Apply button stands out while there is something to apply.
-    QFont font = btnApply->font();
-    font.setBold(now);
-    btnApply->setFont(font);
-    btnApply->setToolTip(now ? QStringLiteral("Send the changes on this page to the wheel base (not applied yet)")
-                             : QStringLiteral("Send the values on this page to the wheel base"));
+    ui::ShowPendingChanges(btnApply, now);
     emit UnappliedChangesChanged(now);
 }
 

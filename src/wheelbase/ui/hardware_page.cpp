@@ -427,12 +427,7 @@ void THardwarePage::CheckUnapplied() {
     const bool now = HasUnappliedChanges();
     if (now == unapplied_) return;
     unapplied_ = now;
-    // Apply stands out while there is something to apply.
-    QFont font = btnHardwareApply->font();
-    font.setBold(now);
-    btnHardwareApply->setFont(font);
-    btnHardwareApply->setToolTip(now ? QStringLiteral("Send the changes on this page to the wheel base (not applied yet)")
-                                     : QStringLiteral("Send the values on this page to the wheel base"));
+    ui::ShowPendingChanges(btnHardwareApply, now);
     emit UnappliedChangesChanged(now);
 }
 
