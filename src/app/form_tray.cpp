@@ -52,6 +52,8 @@ void TMainForm::CreateTray() {
     });
     connect(tray_, &TTrayIcon::ShowWindowClicked, this, &TMainForm::ShowWindow);
     connect(tray_, &TTrayIcon::QuitClicked, this, &TMainForm::Quit);
+    // The icon goes with the window, not later with the program.
+    connect(this, &TMainForm::Closed, tray_, [this] { tray_->SetInTray(false); });
 }
 
 void TMainForm::ShowAtStart(bool minimised) {

@@ -303,11 +303,11 @@ private:
     TDebugPage* TabDebug = nullptr;
     TMonitorPage* TabMonitor = nullptr;
     bool shown_ = false;
-    bool started_ = false;  // the start-up steps have begun
-    TTrayIcon* tray_ = nullptr;
-    bool quitting_ = false;            // Quit: the close box's hiding does not apply
-    bool logWindowPending_ = false;     // shows with the window (it was hidden or minimised)
-    QTimer trayWait_;                   // a start in the tray waiting for the desktop's tray
+    bool started_ = false;           // the start-up steps have begun
+    TTrayIcon* tray_ = nullptr;      // made with the start-up steps
+    bool quitting_ = false;          // Quit: the close box's hiding does not apply
+    bool logWindowPending_ = false;  // shows with the window (it was hidden or minimised)
+    QTimer trayWait_;                // a start in the tray waiting for the desktop's tray
     int trayWaitTicks_ = 0;
     PageTag activeTag_ = PageTag::Base;  // read for every input report
     // Window lines logged before the log window exists; shown when it is created.

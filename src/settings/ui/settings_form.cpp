@@ -7,6 +7,7 @@
 
 #include "common/ui/controls.h"
 #include "settings/oskel_config.h"
+#include "settings/tray_settings.h"
 
 namespace dravo {
 
@@ -44,6 +45,18 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     optionsLayout->addStretch(1);
     layout->addWidget(options, 1);
 
+    auto* desktop = new QGroupBox(QStringLiteral("Desktop"), this);
+    desktop->setObjectName(QStringLiteral("sGroupDesktop"));
+    desktop->setAccessibleName(desktop->title());
+    auto* desktopLayout = new QVBoxLayout(desktop);
+    chkCloseToTray = ui::MakeCheckBox(desktop, "chkCloseToTray", QStringLiteral("Close to tray"));
+    chkStartMinimised = ui::MakeCheckBox(desktop, "chkStartMinimised", QStringLiteral("Start minimised"));
+    chkAutostart = ui::MakeCheckBox(desktop, "chkAutostart", QStringLiteral("Start with the desktop session"));
+    for (QCheckBox* box : {chkCloseToTray, chkStartMinimised, chkAutostart}) desktopLayout->addWidget(box);
+    layout->addWidget(desktop);
+    SetTrayAvailable(false);
+    chkAutostart->setEnabled(false);  // until the owner names the entry
+
     auto* buttons = new QGroupBox(this);
     buttons->setObjectName(QStringLiteral("sGroupBox2"));
     buttons->setFixedHeight(66);
@@ -62,12 +75,20 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(chkForUpdates, &QCheckBox::clicked, this, &TFormSettings::chkForUpdatesClick);
+    connect(chkCloseToTray, &QCheckBox::clicked, this,
+            [this](bool on) { StoreBool(tray_settings::kCloseToTray, on); });
+    connect(chkStartMinimised, &QCheckBox::clicked, this,
+            [this](bool on) { StoreBool(tray_settings::kStartMinimised, on); });
+    connect(chkAutostart, &QCheckBox::clicked, this, &TFormSettings::chkAutostartClick);
 }
 
 void TFormSettings::FormCreate() {
     // The box starts from the store. Setting it writes nothing: the value is the one stored (or
     // the default), and a settings file is never rewritten for a value it already means.
     chkForUpdates->setChecked(config_.ReadBool(kGeneral, kCheck4Updates, true));
+    const QString section = QLatin1String(tray_settings::kSection);
+    chkCloseToTray->setChecked(config_.ReadBool(section, QLatin1String(tray_settings::kCloseToTray), false));
+    chkStartMinimised->setChecked(config_.ReadBool(section, QLatin1String(tray_settings::kStartMinimised), false));
 }
 
 void TFormSettings::chkForUpdatesClick() {
@@ -77,6 +98,41 @@ void TFormSettings::chkForUpdatesClick() {
     } catch (const std::exception& e) {
         emit WriteFailed(QString::fromUtf8(e.what()));
     }
+}
+
+void TFormSettings::StoreBool(const char* key, bool value) {
+    // Stored at once, like the update box.
+    try {
+        config_.WriteBool(QLatin1String(tray_settings::kSection), QLatin1String(key), value);
+    } catch (const std::exception& e) {
+        emit WriteFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormSettings::SetTrayAvailable(bool available) {
+    chkCloseToTray->setEnabled(available);
+    chkCloseToTray->setToolTip(
+        available ? QStringLiteral("The close box hides the window in the system tray; the program keeps running "
+                                   "(File > Exit and Quit in the tray's menu end it)")
+                  : QStringLiteral("No system tray on this desktop"));
+    chkStartMinimised->setToolTip(
+        available ? QStringLiteral("Start with the window hidden in the system tray")
+                  : QStringLiteral("No system tray on this desktop: the window starts minimised"));
+}
+
+void TFormSettings::SetAutostart(const Autostart& autostart) {
+    autostart_ = autostart;
+    chkAutostart->setEnabled(true);
+    chkAutostart->setToolTip(QStringLiteral("Start DravoWheelConfig in the system tray when you log in\n(the entry ") +
+                             autostart_.EntryPath() + QLatin1Char(')'));
+    chkAutostart->setChecked(autostart_.Enabled());
+}
+
+void TFormSettings::chkAutostartClick() {
+    QString error;
+    if (!autostart_.SetEnabled(chkAutostart->isChecked(), &error)) emit WriteFailed(error);
+    // The box shows what is on disk, whatever happened.
+    chkAutostart->setChecked(autostart_.Enabled());
 }
 
 TGeneralConfig TFormSettings::GeneralConfig() const {
