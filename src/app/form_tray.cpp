@@ -1,8 +1,10 @@
 // The main window's place in the system tray: the icon follows the wheel base and the profile
 // list, its menu picks a profile, shows the window or quits. With "Close to tray" the close box
 // hides the window there; "Start minimised" (or --minimised) starts with it there.
+#include <QApplication>
 #include <QEvent>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <utility>
 
 #include "app/main_form.h"
@@ -22,6 +24,23 @@ const QString kSection = QLatin1String(tray_settings::kSection);
 // program at log-in), and how often it looks.
 constexpr int kTrayWaitInterval = 500;
 constexpr int kTrayWaitTicks = 20;
+
+// The application's own quit (the session manager's at the end of the session) closes the
+// window as Quit does, and the program ends once it has closed, as always. Qt alone asks only the
+// windows that have been on the screen, and one in the tray would hide again and keep the
+// program running.
+class QuitWatch : public QObject {
+public:
+    QuitWatch(std::function<void()> quit, QObject* parent) : QObject(parent), quit_(std::move(quit)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        quit_();
+        return true;
+    }
+
+private:
+    std::function<void()> quit_;
+};
 }  // namespace
 
 bool TMainForm::TrayAvailable() const {
@@ -52,6 +71,7 @@ void TMainForm::CreateTray() {
     });
     connect(tray_, &TTrayIcon::ShowWindowClicked, this, &TMainForm::ShowWindow);
     connect(tray_, &TTrayIcon::QuitClicked, this, &TMainForm::Quit);
+    qApp->installEventFilter(new QuitWatch([this] { Quit(); }, tray_));
     // The icon goes with the window, not later with the program.
     connect(this, &TMainForm::Closed, tray_, [this] { tray_->SetInTray(false); });
 }

@@ -269,6 +269,34 @@ TEST_F(TrayTest, TheSessionsEndEndsTheProgramFromTheTray) {
     EXPECT_TRUE(SettingsText().contains(QStringLiteral("ActiveProfile=2")));
 }
 
+// The session manager ends the program with a quit of the application: a window in the tray
+// (shown before, or never) still runs its shutdown steps and the event loop ends.
+TEST_F(TrayTest, TheSessionManagersQuitEndsTheProgramFromTheTray) {
+    for (const bool shownBefore : {true, false}) {
+        SCOPED_TRACE(shownBefore ? "hidden after showing" : "started in the tray");
+        WriteSettings(shownBefore ? "[General]\nCloseToTray=1\n" : "[General]\nStartMinimised=1\n");
+        Start();
+        if (shownBefore) form->close();
+        ASSERT_FALSE(form->isVisible());
+        ASSERT_TRUE(Running());
+        form->ProfileGroup()->cProfiles->setCurrentIndex(3);
+        EndProgramWhenClosed(*form);
+        QTimer::singleShot(0, form.get(), [this] {
+            form->SessionEndRequested();
+            QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(1000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(closed->count(), 1);
+        EXPECT_FALSE(Tray().InTray());
+        EXPECT_TRUE(SettingsText().contains(QStringLiteral("ActiveProfile=3")));
+        form.reset();
+    }
+}
+
 struct StartCase {
     const char* settings;
     bool minimisedOption;
