@@ -114,7 +114,9 @@ void TMainForm::HideToTray(bool tell) {
         "DravoWheelConfig keeps running in the system tray. Click its icon to show the window again; "
         "Quit in the icon's menu ends the program.");
     SetSysLog(kLogInfo, text, true);
-    if (!tray_->ShowMessage(QStringLiteral("DravoWheelConfig"), text)) Notify(text, 8000, false);
+    // A tray that shows no messages: a notice of the window's own, which holds one short line.
+    if (!tray_->ShowMessage(QStringLiteral("DravoWheelConfig"), text))
+        Notify(QStringLiteral("Still running in the tray"), 8000, false);
     Guard([&] { config_->WriteBool(kSection, Key(tray_settings::kTrayNoticeShown), true); });
 }
 

@@ -139,6 +139,7 @@ void TTrayIcon::ShowSelection(int index) {
 bool TTrayIcon::ShowMessage(const QString& title, const QString& text) {
     if (!icon_ || !QSystemTrayIcon::supportsMessages()) return false;
     icon_->showMessage(title, text, Icon());
+    messages_ << text;
     return true;
 }
 

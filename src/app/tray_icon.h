@@ -34,6 +34,8 @@ public:
     void ShowSelection(int index);
     // A message from the icon; false where no tray shows one (the owner tells another way).
     bool ShowMessage(const QString& title, const QString& text);
+    // The messages shown so far, in order.
+    const QStringList& Messages() const { return messages_; }
 
     bool Connected() const { return connected_; }
     QIcon Icon() const;
@@ -62,6 +64,7 @@ private:
     QAction* quit_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
     QStringList names_;
+    QStringList messages_;
     int selected_ = -1;
     bool connected_ = false;
     QIcon connectedIcon_, disconnectedIcon_;

@@ -184,6 +184,14 @@ TEST_F(TrayTest, HiddenInTheTrayTheProgramRunsOnAndSaysSoTheFirstTime) {
     const QString notice = QStringLiteral("DravoWheelConfig keeps running in the system tray.");
     EXPECT_EQ(AppLog().count(notice), 1);
     EXPECT_TRUE(SettingsText().contains(QStringLiteral("TrayNoticeShown=1")));
+    // Told once: by a message from the icon, or where the tray shows none, by a notice.
+    QStringList notices;
+    for (TNotificationWindow* n : form->Notices()->List())
+        if (auto* shown = qobject_cast<TOskelNotificationWindow*>(n)) notices << shown->Message();
+    const auto told = [&] {
+        return Tray().Messages().filter(notice).size() + notices.count(QStringLiteral("Still running in the tray"));
+    };
+    EXPECT_EQ(told(), 1);
 
     // The devices are still served: a profile picked in the tray is loaded.
     const size_t loads = Loads();
@@ -197,6 +205,8 @@ TEST_F(TrayTest, HiddenInTheTrayTheProgramRunsOnAndSaysSoTheFirstTime) {
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(AppLog().count(notice), 1);
+    EXPECT_EQ(Tray().Messages().filter(notice).size(), Tray().Messages().size());
+    EXPECT_LE(Tray().Messages().size(), 1);
     EXPECT_TRUE(Running());
 }
 
