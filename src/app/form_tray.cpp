@@ -155,7 +155,7 @@ void TMainForm::ShowPendingLogWindow() {
 void TMainForm::Quit() {
     if (closed_) return;
     // The question about changes not yet applied comes over the page that holds them.
-    if (isHidden() && TabBase->HasUnappliedChanges()) ShowWindow();
+    if (!Closing && isHidden() && TabBase->HasUnappliedChanges()) ShowWindow();
     quitting_ = true;
     close();
     quitting_ = false;
