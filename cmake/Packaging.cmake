@@ -5,6 +5,8 @@
 #   <prefix>/share/applications               the desktop entry
 #   <prefix>/share/metainfo                   the AppStream metainfo
 #   <prefix>/share/icons/hicolor/*/apps       the icon: scalable SVG and PNG sizes
+#   <prefix>/share/doc/dravo-wheel-config     the user guide (web pages and pictures), copyright,
+#                                             changelog.gz
 #   <prefix>/share/dravo-wheel-config/autostart  the autostart entry, copied to the user's
 #                                             autostart folder when Preferences asks for it
 include(GNUInstallDirs)
@@ -37,6 +39,22 @@ foreach(size ${DRAVO_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${DRAVO_APP_ID}.png)
 endforeach()
 
+# The user guide as the build made it (cmake/UserGuide.cmake), and the package's copyright and
+# changelog where Debian keeps them; the changelog compressed as Debian wants it (-9, and -n for
+# no name or time stamp in it, so the same text gives the same file).
+find_program(DRAVO_GZIP gzip REQUIRED)
+set(DRAVO_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_custom_command(
+  OUTPUT ${DRAVO_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/dist/debian/changelog ${CMAKE_BINARY_DIR}/debian/changelog
+  COMMAND ${DRAVO_GZIP} -9nf ${CMAKE_BINARY_DIR}/debian/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/debian/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(dravo_changelog ALL DEPENDS ${DRAVO_CHANGELOG_GZ})
+install(DIRECTORY ${DRAVO_GUIDE_DIR}/ DESTINATION ${DRAVO_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/copyright ${DRAVO_CHANGELOG_GZ} DESTINATION ${DRAVO_DOC_DIR})
+
 # --- Debian package ----------------------------------------------------------------
 set(DRAVO_PACKAGE_MAINTAINER "Dravo <support@dravo-racing.com>" CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -44,12 +62,13 @@ set(CPACK_PACKAGE_NAME dravo-wheel-config)
 set(CPACK_PACKAGE_VENDOR Dravo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration utility for Dravo wheel bases and shifters")
-set(CPACK_PACKAGE_DESCRIPTION "DravoWheelConfig sets up a Dravo USB force-feedback wheel base and a Dravo USB
-gear shifter: force, filter and effect settings, motor, encoder and PID hardware
-settings, device and custom profiles, steering range, calibration and centring,
-live telemetry, and the shifter's options, LED effects and calibration.
-The package installs a udev rule that gives the user at the seat access to the
-devices.")
+# The long description: lines of at most 80 characters, as Debian asks.
+set(CPACK_PACKAGE_DESCRIPTION "DravoWheelConfig sets up a Dravo USB force-feedback wheel base and a Dravo
+USB gear shifter: force, filter and effect settings, motor, encoder and PID
+hardware settings, device and custom profiles, steering range, calibration and
+centring, live telemetry, and the shifter's options, LED effects and
+calibration. The package installs a udev rule that gives the user at the seat
+access to the devices, and a user guide that Help opens.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

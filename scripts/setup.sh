@@ -8,11 +8,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   qt6-charts-dev libqt6opengl6-dev
   libhidapi-dev libudev-dev
-  libspdlog-dev nlohmann-json3-dev libarchive-dev
+  libspdlog-dev nlohmann-json3-dev libarchive-dev cmark-gfm
   libgtest-dev libgmock-dev libbenchmark-dev socat
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev librsvg2-bin
+  desktop-file-utils appstream dpkg-dev librsvg2-bin lintian
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

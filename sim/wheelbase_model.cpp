@@ -1,10 +1,17 @@
 #include "wheelbase_model.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "common/byte_cursor.h"
+#include "common/regular_file.h"
 #include "device/protocol.h"
 
 namespace dravo::sim {
@@ -24,7 +31,71 @@ std::optional<Record> TakeRecord(const Command& c, int* rejected) {
     return r;
 }
 
+constexpr qint64 kStoreLimit = 64 * 1024;
+
+template <class Record>
+QString Hex(const Record& r) {
+    const auto bytes = r.encode();
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex());
+}
+
+// A record from its hex text, when the text is one whole record.
+template <class Record>
+std::optional<Record> FromHex(const QJsonValue& v) {
+    const QByteArray bytes = QByteArray::fromHex(v.toString().toLatin1());
+    if (bytes.size() != static_cast<qsizetype>(Record::kSize)) return std::nullopt;
+    return Record::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), Record::kSize));
+}
+
 }  // namespace
+
+QString WheelBaseStoreFile(const QString& profilesDir) {
+    return QFileInfo(QDir::cleanPath(profilesDir)).path() + QStringLiteral("/simulated-wheelbase.json");
+}
+
+void WheelBaseModel::setStoreFile(const QString& path) {
+    storeFile_ = path;
+    readStore();
+}
+
+void WheelBaseModel::readStore() {
+    if (storeFile_.isEmpty()) return;
+    const RegularFileRead read = ReadRegularFile(storeFile_, kStoreLimit);
+    if (!read.ok()) return;
+    const QJsonObject root = QJsonDocument::fromJson(read.data).object();
+    // Each record on its own: one that is damaged keeps its factory value.
+    for (const QJsonValue& v : root.value(QStringLiteral("slots")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int slot = o.value(QStringLiteral("slot")).toInt(-1);
+        if (const auto r = FromHex<TWheelBaseConfig>(o.value(QStringLiteral("wheelBase")))) setWheelBaseConfig(slot, *r);
+        if (const auto r = FromHex<TUserEffectConfig>(o.value(QStringLiteral("userEffect")))) setUserEffectConfig(slot, *r);
+    }
+    if (const auto r = FromHex<TJoystickConfig>(root.value(QStringLiteral("joystick")))) joystick_ = *r;
+    if (const auto r = FromHex<TMotorConfig>(root.value(QStringLiteral("motor")))) motor_ = *r;
+    if (const auto r = FromHex<TGeneralConfig>(root.value(QStringLiteral("general")))) general_ = *r;
+    activeWheelBase_ = wheelBaseConfig(activeSlot_);
+    activeUserEffect_ = userEffectConfig(activeSlot_);
+}
+
+void WheelBaseModel::writeStore() const {
+    if (storeFile_.isEmpty()) return;
+    QJsonArray saved;
+    for (int slot = kFirstProfileSlot; slot <= kLastProfileSlot; ++slot)
+        saved.append(QJsonObject{{QStringLiteral("slot"), slot},
+                                 {QStringLiteral("wheelBase"), Hex(wheelBaseConfig(slot))},
+                                 {QStringLiteral("userEffect"), Hex(userEffectConfig(slot))}});
+    const QJsonObject root{{QStringLiteral("slots"), saved},
+                           {QStringLiteral("joystick"), Hex(joystick_)},
+                           {QStringLiteral("motor"), Hex(motor_)},
+                           {QStringLiteral("general"), Hex(general_)}};
+    QDir().mkpath(QFileInfo(storeFile_).path());
+    // Whole or not at all, like flash written by the firmware.
+    QSaveFile file(storeFile_);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QJsonDocument(root).toJson());
+    file.commit();
+}
 
 BiquadCoefficients LowPassBiquad(double fc, double q, double fs) {
     if (!std::isfinite(fc) || !std::isfinite(q) || !std::isfinite(fs) || fs <= 0 || fc <= 0 || q <= 0 || fc >= fs / 2)
@@ -107,6 +178,7 @@ void WheelBaseModel::receive(int interfaceIndex, const QByteArray& report) {
             break;  // the device-wide records are kept as they are written
         }
         ++saves_[c.slot];
+        writeStore();
         answer(c.dataType, c.requestId, {});
         break;
     case proto::CmdCentre:

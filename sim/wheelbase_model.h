@@ -21,6 +21,9 @@ struct BiquadCoefficients {
 // q <= 0, fs <= 0 or a value that is not finite) passes its input unchanged: a0 = 1, the rest 0.
 BiquadCoefficients LowPassBiquad(double fc, double q, double fs);
 
+// Where the simulated wheel base keeps its flash: beside the custom profiles' folder.
+QString WheelBaseStoreFile(const QString& profilesDir);
+
 class WheelBaseModel : public Firmware {
     Q_OBJECT
 public:
@@ -61,6 +64,12 @@ public:
     void setGeneralConfig(const TGeneralConfig& c) { general_ = c; }
     void setFirmwareVersion(const TFirmwareVersion& v) { firmware_ = v; }
 
+    // --- flash: kept across program runs ---
+    // The file where the saved slots and the device-wide records live, as a real wheel base
+    // keeps them in its flash: read now (a missing or damaged file leaves the factory values)
+    // and written after every save. Empty: nothing is kept.
+    void setStoreFile(const QString& path);
+
     // --- what the firmware went through ---
     int calibrations() const { return calibrations_; }
     int centrings() const { return centrings_; }
@@ -93,6 +102,8 @@ private:
     void sendTelemetry(uint8_t dataType, std::span<const uint8_t> payload);
     void advanceWheel();
     QByteArray telemetryPayload() const;
+    void readStore();
+    void writeStore() const;
 
     static constexpr int kProfileSlots = kLastProfileSlot - kFirstProfileSlot + 1;
     std::array<TWheelBaseConfig, kProfileSlots> wheelBase_{};
@@ -106,6 +117,7 @@ private:
     TGeneralConfig general_{.forceMultiplier = 1.0f};  // a base as it leaves the factory
     TFirmwareVersion firmware_{2, 1, 0, 7};
 
+    QString storeFile_;
     int calibrations_ = 0;
     int centrings_ = 0;
     int restarts_ = 0;

@@ -50,6 +50,7 @@ TAppMenu::TAppMenu(QWidget* shortcutOwner, QTabWidget* pages) : QMenu(shortcutOw
     mMenuWindowMonitor = Add(window, "mMenuWindowMonitor", QStringLiteral("Monitor"), QKeySequence(Qt::CTRL | Qt::Key_F11));
     mMenuWindowMonitor->setCheckable(true);
     mnuSerialPortDlg = Add(window, "mnuSerialPortDlg", QStringLiteral("Serial Port"));
+    mMenuWindowGames = Add(window, "mMenuWindowGames", QStringLiteral("Game profiles..."));
 
     addSeparator()->setObjectName(QStringLiteral("mniN4"));
     mMenuPref = Add(this, "mMenuPref", QStringLiteral("&Preferences"), QKeySequence(Qt::Key_F2));

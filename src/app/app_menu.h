@@ -28,6 +28,7 @@ public:
     QAction* mMenuWindowDebug = nullptr;
     QAction* mMenuWindowMonitor = nullptr;
     QAction* mnuSerialPortDlg = nullptr;
+    QAction* mMenuWindowGames = nullptr;
     QAction* mMenuPref = nullptr;
     QAction* mSubmenuHelp = nullptr;
     QAction* mMenuCheckUpdates = nullptr;

@@ -23,6 +23,10 @@ void TMainForm::DevMonTimer() {
     wheelBase_->CheckConnection();
 }
 
-void TMainForm::btnReconnectWheelBaseClick() { wheelBase_->Reconnect(); }
+void TMainForm::btnReconnectWheelBaseClick() {
+    // Reconnecting reads the wheel base's values again: the pages' changes are settled first.
+    if (!SettleUnapplied(QStringLiteral("reconnecting"), true)) return;
+    wheelBase_->Reconnect();
+}
 
 }  // namespace dravo

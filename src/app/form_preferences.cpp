@@ -3,6 +3,7 @@
 #include "app/app_menu.h"
 #include "app/main_form.h"
 #include "device/wheelbase_controller.h"
+#include "profiles/live_apply.h"
 #include "settings/autostart.h"
 #include "settings/ui/settings_form.h"
 
@@ -17,6 +18,10 @@ TFormSettings* TMainForm::Preferences() {
     connect(FormSettings, &TFormSettings::FormShow, wheelBase_.get(), &WheelBaseLink::RequestGeneralConfig);
     connect(FormSettings, &TFormSettings::OkClicked, this,
             [this] { wheelCtl_->WriteGeneralConfig(FormSettings->GeneralConfig()); });
+    connect(FormSettings, &TFormSettings::ApplyAsYouMoveChanged, this, [this](bool on) {
+        liveApply_->SetEnabled(on);
+        ShowChangesSentAsMade();
+    });
     connect(wheelBase_.get(), &WheelBaseLink::GeneralConfigReceived, FormSettings, &TFormSettings::ShowGeneralConfig);
     FormSettings->FormCreate();
     return FormSettings;

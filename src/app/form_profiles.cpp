@@ -6,8 +6,10 @@
 #include "app/main_form.h"
 #include "app/remote_commands.h"
 #include "common/app_paths.h"
+#include "profiles/live_apply.h"
 #include "profiles/profile_controller.h"
 #include "profiles/ui/profile_group.h"
+#include "settings/ui/settings_form.h"
 #include "wheelbase/ui/base_page.h"
 
 namespace dravo {
@@ -25,6 +27,25 @@ void TMainForm::ConnectProfiles() {
         return profiles::ProfileRecords{*wheelBase, TabBase->BuildUserEffectConfig()};
     });
     connect(profiles, &ProfileController::Log, this, &TMainForm::SetSysLog);
+    // "Apply as you move": the page's changes go out as they are made, paced per record.
+    const auto edited = [this]() -> std::optional<profiles::ProfileRecords> {
+        const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig();
+        if (!wheelBase) return std::nullopt;
+        return profiles::ProfileRecords{*wheelBase, TabBase->BuildUserEffectConfig()};
+    };
+    const auto shown = [this]() -> std::optional<profiles::ProfileRecords> {
+        const std::optional<TWheelBaseConfig> wheelBase = TabBase->ShownWheelBaseConfig();
+        if (!wheelBase) return std::nullopt;
+        return profiles::ProfileRecords{*wheelBase, TabBase->ShownUserEffectConfig()};
+    };
+    liveApply_ = std::make_unique<LiveApply>(*wheelBase_, edited, shown);
+    liveApply_->SetEnabled(TFormSettings::ApplyAsYouMove(*config_));
+    ShowChangesSentAsMade();
+    connect(TabBase, &TBasePage::Edited, liveApply_.get(), &LiveApply::Edited);
+    connect(liveApply_.get(), &LiveApply::WheelBaseSent, TabBase,
+            qOverload<const TWheelBaseConfig&>(&TBasePage::MarkSent));
+    connect(liveApply_.get(), &LiveApply::UserEffectSent, TabBase,
+            qOverload<const TUserEffectConfig&>(&TBasePage::MarkSent));
     connect(profiles, &ProfileController::ShowRecords, this, [this](const profiles::ProfileRecords& records) {
         TabBase->ShowWheelBaseConfig(records.wheelBase);
         TabBase->ShowUserEffectConfig(records.userEffect);
@@ -46,12 +67,16 @@ void TMainForm::ConnectProfiles() {
     connect(menu_->mMenuExportProfile, &QAction::triggered, profiles, &ProfileController::Export);
     connect(menu_->mMenuImportProfile, &QAction::triggered, profiles, &ProfileController::Import);
     // Apply sends the page's records: its own button, and the end of a profile load.
-    const auto apply = [this] {
-        if (profileCtl_->Apply()) TabBase->MarkApplied();
-    };
+    const auto apply = [this] { ApplyBasePage(); };
     connect(TabBase, &TBasePage::ApplyClicked, this, apply);
-    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, this, apply);
-    profiles->SetUnappliedSource([this] { return TabBase->HasUnappliedChanges(); });
+    // The end of the stored profile's load may find its files holding other values: asked first.
+    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, this, [this, apply] {
+        if (!profileCtl_->OfferStoredFiles()) apply();
+    });
+    profiles->SetUnappliedSource([this] {
+        liveApply_->Flush();
+        return TabBase->HasUnappliedChanges();
+    });
     // The first connection applies the stored profile.
     connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, profiles, &ProfileController::ApplyStoredProfile);
 }

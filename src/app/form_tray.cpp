@@ -18,8 +18,8 @@
 namespace dravo {
 
 namespace {
-QString Key(const char* name) { return QLatin1String(name); }
-const QString kSection = QLatin1String(tray_settings::kSection);
+QString TrayKey(const char* name) { return QLatin1String(name); }
+const QString kTraySection = QLatin1String(tray_settings::kSection);
 // How long a start in the tray waits for the desktop's tray to come up (it may start after the
 // program at log-in), and how often it looks.
 constexpr int kTrayWaitInterval = 500;
@@ -77,7 +77,7 @@ void TMainForm::CreateTray() {
 }
 
 void TMainForm::ShowAtStart(bool minimised) {
-    if (!minimised && !config_->ReadBool(kSection, Key(tray_settings::kStartMinimised), false)) {
+    if (!minimised && !config_->ReadBool(kTraySection, TrayKey(tray_settings::kStartMinimised), false)) {
         show();
         return;
     }
@@ -109,7 +109,7 @@ void TMainForm::HideToTray(bool tell) {
     logWindowPending_ = logWindowPending_ || (logWindow_ && logWindow_->isVisible());
     if (logWindow_) logWindow_->hide();
     hide();
-    if (!tell || config_->ReadBool(kSection, Key(tray_settings::kTrayNoticeShown), false)) return;
+    if (!tell || config_->ReadBool(kTraySection, TrayKey(tray_settings::kTrayNoticeShown), false)) return;
     const QString text = QStringLiteral(
         "DravoWheelConfig keeps running in the system tray. Click its icon to show the window again; "
         "Quit in the icon's menu ends the program.");
@@ -117,11 +117,11 @@ void TMainForm::HideToTray(bool tell) {
     // A tray that shows no messages: a notice of the window's own, which holds one short line.
     if (!tray_->ShowMessage(QStringLiteral("DravoWheelConfig"), text))
         Notify(QStringLiteral("Still running in the tray"), 8000, false);
-    Guard([&] { config_->WriteBool(kSection, Key(tray_settings::kTrayNoticeShown), true); });
+    Guard([&] { config_->WriteBool(kTraySection, TrayKey(tray_settings::kTrayNoticeShown), true); });
 }
 
 bool TMainForm::CloseHidesToTray() {
-    return !Closing && !closed_ && config_->ReadBool(kSection, Key(tray_settings::kCloseToTray), false) &&
+    return !Closing && !closed_ && config_->ReadBool(kTraySection, TrayKey(tray_settings::kCloseToTray), false) &&
            TrayInUse();
 }
 

@@ -29,10 +29,7 @@ void TMainForm::ConnectWheelBase() {
         Guard([&] { config_->WriteBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), on); });
     });
     // The page's tab says when it holds changes not yet applied.
-    connect(TabBase, &TBasePage::UnappliedChangesChanged, this, [this](bool changed) {
-        pages_->setTabText(pages_->indexOf(TabBase), changed ? QStringLiteral("Base *") : QStringLiteral("Base"));
-        wheelBase_->SetRefreshProfileOnReconnect(!changed);
-    });
+    connect(TabBase, &TBasePage::UnappliedChangesChanged, this, &TMainForm::ShowUnappliedMarks);
     connect(TabBase, &TBasePage::WheelAngleHover, this,
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
     wheelCtl_ = std::make_unique<WheelBaseController>(*link, *prompts_);
@@ -52,17 +49,80 @@ void TMainForm::ConnectHardwarePage() {
     // Made when first shown: it reads the hardware settings each time it shows, so no record
     // that came before is missed; the state it shows is taken from the link as it is now.
     WheelBaseLink* link = wheelBase_.get();
-    connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ShowMotorConfig);
-    connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ShowJoystickConfig);
+    // The records come again on every showing and re-plug; changes not applied stay over them.
+    connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ReceiveMotorConfig);
+    connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ReceiveJoystickConfig);
     connect(link, &WheelBaseLink::HardwareSaveRunningChanged, TabHardware, &THardwarePage::SetSaveRunning);
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
     // Save stores what the page shows: Apply first, then the save, which ends in a restart.
-    connect(TabHardware, &THardwarePage::SaveClicked, this,
-            [this] { wheelCtl_->SaveHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig()); });
-    connect(TabHardware, &THardwarePage::ApplyClicked, this,
-            [this] { wheelCtl_->ApplyHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig()); });
+    connect(TabHardware, &THardwarePage::SaveClicked, this, [this] {
+        const bool sent = wheelBase_->Connected();
+        wheelCtl_->SaveHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig());
+        if (sent) TabHardware->MarkApplied();
+    });
+    connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::ApplyHardwarePage);
+    connect(TabHardware, &THardwarePage::UnappliedChangesChanged, this, &TMainForm::ShowUnappliedMarks);
     TabHardware->SetSaveRunning(link->HardwareSaveRunning());
     TabHardware->SetStale(!link->Connected());
+}
+
+bool TMainForm::ApplyHardwarePage() {
+    // Without a wheel base nothing goes out (the link says so): the changes stay unapplied.
+    const bool sent = wheelBase_->Connected();
+    wheelCtl_->ApplyHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig());
+    if (sent) TabHardware->MarkApplied();
+    return sent;
+}
+
+bool TMainForm::ApplyBasePage() {
+    const bool sent = wheelBase_->Connected();
+    if (!profileCtl_->Apply()) return false;
+    if (sent) TabBase->MarkApplied();
+    return sent;
+}
+
+void TMainForm::ShowChangesSentAsMade() {
+    TabBase->SetChangesSentAsMade(liveApply_->Enabled() && wheelBase_->Connected());
+}
+
+void TMainForm::ShowUnappliedMarks() {
+    // Read from the pages each time, so a mark never outlives the changes or misses a page
+    // made later.
+    const bool base = TabBase->HasUnappliedChanges();
+    pages_->setTabText(pages_->indexOf(TabBase),
+                       TabBase->ShowsUnappliedMark() ? QStringLiteral("Base *") : QStringLiteral("Base"));
+    if (TabHardware) {
+        const bool hardware = TabHardware->HasUnappliedChanges();
+        pages_->setTabText(pages_->indexOf(TabHardware), hardware ? QStringLiteral("Hardware *") : QStringLiteral("Hardware"));
+    }
+    // A wheel base found again must not read the profile's records over the Base page's changes.
+    wheelBase_->SetRefreshProfileOnReconnect(!base);
+}
+
+bool TMainForm::SettleUnapplied(const QString& before, bool revert) {
+    // A move made a moment ago goes out now rather than counting as a change not applied.
+    liveApply_->Flush();
+    const bool base = TabBase->HasUnappliedChanges();
+    const bool hardware = TabHardware && TabHardware->HasUnappliedChanges();
+    if (!base && !hardware) return true;
+    const QString pages = base && hardware ? QStringLiteral("The Base and Hardware pages have")
+                          : base           ? QStringLiteral("The Base page has")
+                                           : QStringLiteral("The Hardware page has");
+    const auto answer = prompts_->ApplyDiscardCancel(
+        this, windowTitle(),
+        QStringLiteral("%1 changes that were not applied. Apply them before %2?").arg(pages, before));
+    if (answer == Prompts::Answer::Cancel) return false;
+    if (answer == Prompts::Answer::Yes) {
+        // What could not be sent stays on its page, and nothing goes on.
+        const bool baseSent = !base || ApplyBasePage();
+        const bool hardwareSent = !hardware || ApplyHardwarePage();
+        return baseSent && hardwareSent;
+    }
+    if (revert) {
+        if (base) TabBase->Discard();
+        if (hardware) TabHardware->Discard();
+    }
+    return true;
 }
 
 TDebugPage* TMainForm::DebugPage() {
@@ -96,6 +156,7 @@ void TMainForm::ShowWheelBaseConnection(bool connected) {
     TabBase->SetStale(!connected);
     if (TabHardware) TabHardware->SetStale(!connected);
     if (TabDebug) TabDebug->SetStale(!connected);
+    if (liveApply_) ShowChangesSentAsMade();
 }
 
 void TMainForm::TabBaseShow() {

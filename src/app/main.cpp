@@ -13,8 +13,10 @@
 #include "app/unix_signals.h"
 #include "device/hid/hidapi_backend.h"
 #include "device/hid/socket_backend.h"
+#include "common/app_paths.h"
 #include "settings/autostart.h"
 #include "simulated_bus.h"
+#include "wheelbase_model.h"
 #include "tools/upgrade_handover.h"
 #include "tools/version.h"
 
@@ -89,7 +91,8 @@ int main(int argc, char* argv[]) {
         dravo::MainFormOptions options;
         options.updates.checkAtStart = !parser.isSet(noUpdateCheck);
         dravo::TMainForm form(std::move(backend), std::move(options));
-        if (bus) dravo::AddSimulationMenu(form, *bus);
+        // The simulated wheel base keeps its saved slots between runs, as a real one does.
+        if (bus) dravo::AddSimulationMenu(form, *bus, dravo::sim::WheelBaseStoreFile(dravo::AppPaths::profilesDir()));
         QObject::connect(&instance, &dravo::SingleInstance::raiseRequested, &form, &dravo::TMainForm::ShowWindow);
 #ifdef Q_OS_UNIX
         form.WatchSystemEvents(&termination);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QScreen>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -17,8 +19,11 @@
 #include "app/info_banner.h"
 #include "app/remote_commands.h"
 #include "app/status_bar.h"
+#include "cli/command_prompts.h"
 #include "common/app_paths.h"
+#include "common/ui/disabled_reason.h"
 #include "common/ui/prompts.h"
+#include "common/user_guide.h"
 #include "device/shifter_link.h"
 #include "log/app_logger.h"
 #include "log/thread_file_log.h"
@@ -27,6 +32,8 @@
 #include "log/ui/notification_stack.h"
 #include "device/device_router.h"
 #include "device/wheelbase_controller.h"
+#include "profiles/game_watcher.h"
+#include "profiles/live_apply.h"
 #include "profiles/profile_controller.h"
 #include "shifter/shifter_controller.h"
 #include "tools/update_controller.h"
@@ -49,6 +56,8 @@ namespace dravo {
 TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("MainForm"));
+    // A tooltip over a greyed control says why it is greyed.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) ui::ExplainDisabledControls(*app);
     if (options_.prompts) {
         prompts_ = options_.prompts;
     } else {
@@ -108,6 +117,7 @@ void TMainForm::FormCreate() {
     ConnectShifter();
     ConnectProfiles();
     ConnectCommands();
+    ConnectGames();
     CreateUpdater();
 
     InfoText->Start();
@@ -233,6 +243,7 @@ THardwarePage* TMainForm::HardwarePage() {
         TabHardware = new THardwarePage(pages_);
         ConnectHardwarePage();
         PutInTab(hardwareTab_, TabHardware, QStringLiteral("Hardware"));
+        ShowUnappliedMarks();
     }
     return TabHardware;
 }
@@ -360,7 +371,15 @@ void TMainForm::mMenuWindowDebugClick() {
     TogglePageTab(DebugPage(), QStringLiteral("Debug"), menu_->mMenuWindowDebug, true);
 }
 
-void TMainForm::ShowHelp() { prompts_->Information(this, windowTitle(), QStringLiteral("Not implemented")); }
+void TMainForm::ShowHelp() {
+    // The guide installed with the program, or the copy the build made beside it.
+    std::function<bool(const QUrl&)> open = options_.updates.openUrl;
+    if (!open) open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    const QString problem = OpenUserGuide(QCoreApplication::applicationDirPath(), open);
+    if (problem.isEmpty()) return;
+    SetSysLog(kLogWarning, QStringLiteral("Help: ") + problem.simplified(), true);
+    prompts_->Error(this, QStringLiteral("Help"), problem);
+}
 
 void TMainForm::PageChanged(int index) {
     QWidget* page = pages_->widget(index);
@@ -434,14 +453,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     // Quitting with changes not yet applied asks; an ending session or a termination signal
     // (Closing already set) does not wait for an answer.
-    if (!Closing && !closed_ && TabBase->HasUnappliedChanges()) {
-        const auto answer = prompts_->ApplyDiscardCancel(
-            this, windowTitle(),
-            QStringLiteral("The Base page has changes that were not applied. Apply them before quitting?"));
-        if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !profileCtl_->Apply())) {
-            event->ignore();
-            return;
-        }
+    if (!Closing && !closed_ && !SettleUnapplied(QStringLiteral("quitting"), false)) {
+        event->ignore();
+        return;
     }
     FormCloseQuery();
     FormClose();

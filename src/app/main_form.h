@@ -25,10 +25,16 @@ class QTabWidget;
 
 namespace dravo {
 
+namespace cli {
+class CommandPrompts;
+}  // namespace cli
+
 class AppLogger;
 class ClickTrace;
 class InfoBanner;
+class LiveApply;
 class DeviceRouter;
+class GameWatcher;
 class ProfileController;
 class RemoteCommands;
 class ShifterController;
@@ -46,6 +52,7 @@ class TFormLog;
 class TFormComPort;
 class TFormConnectionCheck;
 class TFormSettings;
+class TGameProfilesDialog;
 class THardwarePage;
 class TNotificationStack;
 class TOskelConfig;
@@ -68,6 +75,7 @@ struct MainFormOptions {
     ShifterDiagnose::Timing diagnoseTiming;
     UpdateOptions updates;  // the update check's address, trust and hand-over
     std::function<bool()> trayAvailable;  // whether the desktop has a system tray; none: Qt's answer
+    QString procRoot;       // empty: /proc (the processes the game profiles look at)
 };
 
 class TMainForm : public QMainWindow {
@@ -167,6 +175,11 @@ public:
     bool TrayAvailable() const;
     // The tray icon and its menu; made with the start-up steps.
     TTrayIcon* Tray() const { return tray_; }
+    // --- Game profiles (app/form_games.cpp) ------------------------------------------------
+    // Window > Game profiles...: the table of games and their profiles (modal, made on first use).
+    void mMenuWindowGamesClick();
+    TGameProfilesDialog* GamesDialog();
+    GameWatcher& Games() const { return *games_; }
 
     // --- dravoctl (app/form_commands.cpp) ----------------------------------------------------
     // Runs the commands that come over the single-instance socket on this window's parts.
@@ -242,6 +255,18 @@ private:
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     void ConnectHardwarePage();
+    // The tabs of pages holding changes not yet applied are marked.
+    void ShowUnappliedMarks();
+    // Whether the Base page's changes go out as they are made (the option on and a wheel base
+    // there): the page then marks only changes that cannot go.
+    void ShowChangesSentAsMade();
+    // Before something that would lose the pages' unapplied changes (`before`: "quitting",
+    // "reconnecting"): asks Apply, Discard or Cancel; answers whether to go on. Discard puts
+    // the wheel base's values back on the pages when `revert` is set.
+    bool SettleUnapplied(const QString& before, bool revert);
+    // Sends what the pages hold, as their Apply buttons do; answers whether it was sent.
+    bool ApplyBasePage();
+    bool ApplyHardwarePage();
     void ConnectShifterPage();
     // Puts a page made when first shown in place of the empty tab that held its place.
     void PutInTab(QWidget*& placeholder, QWidget* page, const QString& title);
@@ -254,6 +279,7 @@ private:
     void ConnectShifter();
     void ConnectProfiles();
     void ConnectCommands();
+    void ConnectGames();
     void AppLogWrite(int level, const QString& msg);
     void PageChanged(int index);
     void AnimateBackground(const QColor& to);
@@ -275,8 +301,13 @@ private:
     std::unique_ptr<SwitchablePrompts> profilePrompts_;
     std::unique_ptr<ProfileController> profileCtl_;
     std::unique_ptr<RemoteCommands> remoteCommands_;
+    // The game profiles: their picks answer no question (a game's start never asks).
+    std::unique_ptr<cli::CommandPrompts> gamePrompts_;
+    std::unique_ptr<GameWatcher> games_;
+    TGameProfilesDialog* FormGames = nullptr;  // made on first use, reused
     std::unique_ptr<ShifterController> shifterCtl_;
     std::unique_ptr<WheelBaseController> wheelCtl_;
+    std::unique_ptr<LiveApply> liveApply_;
     std::unique_ptr<TNotificationStack> FStack;
     std::unique_ptr<ShifterDiagnose> diagnose_;
     std::unique_ptr<TThreadFileLog> FThreadFileLog;

@@ -5,11 +5,13 @@
 
 #include "app/main_form.h"
 #include "simulated_bus.h"
+#include "wheelbase_model.h"
 
 namespace dravo {
 
-SimulationMenu AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus) {
+SimulationMenu AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus, const QString& storeFile) {
     const sim::WheelBaseIds wheel = bus.addWheelBase();
+    bus.wheelBase(wheel.command)->setStoreFile(storeFile);
     const QString shifter = bus.addShifter(0x7000);
     bus.setRate(50);
 

@@ -1,5 +1,7 @@
 #pragma once
 // The simulated mode's own menu: plug and unplug the simulated devices; suspend and resume.
+#include <QString>
+
 class QAction;
 
 namespace dravo {
@@ -11,6 +13,7 @@ struct SimulationMenu {
     QAction* wheelBase = nullptr;  // unplugs and plugs in the wheel base
     QAction* shifter = nullptr;
 };
-// Adds a wheel base and a shifter to the bus and a "Simulation" menu to the window.
-SimulationMenu AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus);
+// Adds a wheel base and a shifter to the bus and a "Simulation" menu to the window. The wheel
+// base keeps its saved slots in `storeFile` across runs (none when empty).
+SimulationMenu AddSimulationMenu(TMainForm& form, sim::SimulatedBus& bus, const QString& storeFile = {});
 }  // namespace dravo

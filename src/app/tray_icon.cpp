@@ -58,7 +58,7 @@ QIcon MakeIcon(bool connected) {
 }
 
 // A name as a menu entry shows it: an ampersand is a character, not the mark of a shortcut key.
-QString EntryText(QString name) { return name.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString MenuText(QString name) { return name.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 }  // namespace
 
@@ -114,7 +114,7 @@ void TTrayIcon::ShowList(const QStringList& names, int selected) {
         }
         profileActions_.clear();
         for (int i = 0; i < names_.size(); ++i) {
-            auto* a = new QAction(EntryText(names_[i]), profileGroup_);
+            auto* a = new QAction(MenuText(names_[i]), profileGroup_);
             a->setObjectName(QStringLiteral("mTrayProfile%1").arg(i));
             a->setCheckable(true);
             // The check moves only when the profile controller says the selection did: a pick

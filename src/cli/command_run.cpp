@@ -221,18 +221,8 @@ void CommandRun::Start() {
 std::optional<int> CommandRun::ResolveProfile(const QString& text, QString* error) {
     const QStringList& names = ctx_.Profiles().Names();
     const QString wanted = text.trimmed();
-    bool isNumber = false;
-    const int number = wanted.toInt(&isNumber);
-    if (isNumber && number >= 1 && number <= profiles::kDeviceProfileCount) return number - 1;
-    QList<int> exact, folded;
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i] == wanted)
-            exact << i;
-        else if (names[i].compare(wanted, Qt::CaseInsensitive) == 0)
-            folded << i;
-    }
-    const QList<int>& found = exact.isEmpty() ? folded : exact;
-    if (found.size() == 1) return found.front();
+    QList<int> found;
+    if (const std::optional<int> index = profiles::FindProfile(names, wanted, &found)) return index;
     if (found.size() > 1) {
         QStringList which;
         for (int i : found) which << ProfileText(i);

@@ -13,6 +13,7 @@
 #include "profiles/base_settings.h"
 #include "profiles/profile_controller.h"
 #include "simulated_bus.h"
+#include "wheelbase_model.h"
 
 namespace dravo::cli {
 
@@ -31,7 +32,8 @@ Devices MakeDevices(const DeviceChoice& choice) {
     if (choice.simulate) {
         // The window's simulated bench (app/simulation_menu.cpp), without the unasked traffic.
         auto bus = std::make_unique<sim::SimulatedBus>();
-        bus->addWheelBase();
+        const sim::WheelBaseIds wheel = bus->addWheelBase();
+        bus->wheelBase(wheel.command)->setStoreFile(choice.simulatedStore);
         bus->addShifter(0x7000);
         sim::SimulatedBus* b = bus.get();
         out.discovered = [b] {
@@ -109,7 +111,10 @@ void DeviceSession::ConnectPage() {
     // ends in one Apply; a custom profile read from its files is shown.
     profiles_->SetEditedSource([this](QString* error) { return ShownRecords(error); });
     connect(profiles_.get(), &ProfileController::ShowRecords, this, &DeviceSession::ShowRecords);
-    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, profiles_.get(), &ProfileController::Apply);
+    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, profiles_.get(), [this] {
+        // Never asked here (the answer is No): the wheel base's values stay, the files too.
+        if (!profiles_->OfferStoredFiles()) profiles_->Apply();
+    });
 
     // As app/form_wheelbase.cpp: the records the wheel base sends are shown.
     connect(wheelBase_.get(), &WheelBaseLink::WheelBaseConfigReceived, this, [this](const TWheelBaseConfig& c) {

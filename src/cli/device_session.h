@@ -26,6 +26,7 @@ namespace cli {
 // The devices to use, as the options chose them.
 struct DeviceChoice {
     bool simulate = false;  // an in-process wheel base and shifter
+    QString simulatedStore;  // where the simulated wheel base keeps its saved slots (none: empty)
     QString socketPath;     // devices served on a local socket (docs/device-socket.md)
 };
 

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "common/app_paths.h"
 #include "log/log_level.h"
+#include "wheelbase_model.h"
 
 namespace dravo::cli {
 
@@ -145,6 +146,8 @@ int RunDravoctl(const QStringList& arguments, const Environment& environment, QT
     session.profilesDir = environment.profilesDir.isEmpty() ? AppPaths::profilesDir() : environment.profilesDir;
     session.logsDir = environment.logsDir.isEmpty() ? AppPaths::logsDir() : environment.logsDir;
     session.timing = environment.timing;
+    // The same flash as the window's simulated wheel base.
+    if (choice.simulate) choice.simulatedStore = sim::WheelBaseStoreFile(session.profilesDir);
 
     DeviceSession devices(environment.makeDevices(choice), session);
     if (line.verbose) {

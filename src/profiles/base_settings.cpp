@@ -18,10 +18,13 @@ using profiles::ProfileRecords;
 constexpr std::string_view kDegrees = "degrees";
 constexpr std::string_view kPercent = "percent";
 constexpr std::string_view kHz = "Hz";
+// A force or an effect value: 10000 is the full 100 percent.
+constexpr std::string_view kHundredths = "hundredths of a percent";
 
-constexpr Field Whole(Record r, std::string_view name, int min, int max, std::string_view unit = {}) {
+constexpr Field Whole(Record r, std::string_view name, int min, int max, std::string_view unit) {
     return {r, name, Kind::Whole, min, max, unit};
 }
+constexpr Field Force(Record r, std::string_view name) { return Whole(r, name, 0, 10000, kHundredths); }
 constexpr Field Gain(Record r, std::string_view name) { return {r, name, Kind::Percent, 0, 100, kPercent}; }
 constexpr Field Flag(Record r, std::string_view name, bool readOnly = false) {
     return {r, name, Kind::Boolean, 0, 1, {}, false, readOnly};
@@ -39,8 +42,8 @@ constexpr std::array kFields{
     Decimal("qFactor"),
     Decimal("peakGain"),
     Whole(W, "steeringAngle", kMinSteeringAngle, kMaxSteeringAngle, kDegrees),
-    Whole(W, "stopForce", 0, 10000),
-    Whole(W, "minForce", 0, 10000),
+    Force(W, "stopForce"),
+    Force(W, "minForce"),
     Filter("overAllFilter"),
     Filter("damperFilter"),
     Filter("inertiaFilter"),
@@ -58,20 +61,20 @@ constexpr std::array kFields{
     Gain(W, "inertiaGain"),
     Gain(W, "frictionGain"),
     Flag(W, "enableTelemetryFfb", true),  // the page's box is disabled
-    Whole(W, "maxForce", 0, 10000),
+    Force(W, "maxForce"),
     Flag(W, "reverseForce"),
-    Whole(U, "damperForce", 0, 10000),
+    Force(U, "damperForce"),
     Gain(U, "damperGain"),
-    Whole(U, "frictionForce", 0, 10000),
+    Force(U, "frictionForce"),
     Gain(U, "frictionGain"),
-    Whole(U, "inertiaForce", 0, 10000),
+    Force(U, "inertiaForce"),
     Gain(U, "inertiaGain"),
-    Whole(U, "springForce", 0, 10000),
+    Force(U, "springForce"),
     Gain(U, "springGain"),
-    Whole(U, "eOffset", 0, 10000),
-    Whole(U, "eGain", 0, 10000),
-    Whole(U, "eSaturation", 0, 10000),
-    Whole(U, "eCoefficent", 0, 10000),
+    Force(U, "eOffset"),
+    Force(U, "eGain"),
+    Force(U, "eSaturation"),
+    Force(U, "eCoefficent"),
     Flag(U, "enableDamper"),
     Flag(U, "enableInertia"),
     Flag(U, "enableFriction"),
@@ -179,9 +182,10 @@ ProfileRecords AsPageShows(const ProfileRecords& records, int filterLimit) {
                 SetRaw(out, f, std::clamp<double>(Raw(records, f), f.min, std::max(f.min, MaxOf(f, filterLimit))));
                 break;
             case Kind::Percent: {
-                // A slider of whole percents: the hundredths below a whole percent are cut off.
-                const int percent = std::clamp(static_cast<int>(Raw(records, f)) / 100, f.min, f.max);
-                SetRaw(out, f, percent * 100);
+                // A slider of whole percents left where the record put it gives the record's own
+                // value back (3050 stays 3050); a value beyond the slider's range becomes its end.
+                const int percent = static_cast<int>(Raw(records, f)) / 100;
+                if (percent < f.min || percent > f.max) SetRaw(out, f, std::clamp(percent, f.min, f.max) * 100);
                 break;
             }
             case Kind::Boolean:
@@ -211,6 +215,16 @@ QString ValueText(const ProfileRecords& records, const Field& field) {
             break;
     }
     return QString::number(static_cast<qlonglong>(Value(records, field)));
+}
+
+QString ShownText(const Field& field, int position, QLocale locale) {
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    if (field.unit == kHundredths) return locale.toString(position / 100.0, 'f', 2) + u' ' + locale.percent();
+    const QString number = locale.toString(position);
+    if (field.unit == kPercent) return number + u' ' + locale.percent();
+    if (field.unit == kHz) return number + QStringLiteral(" Hz");
+    if (field.unit == kDegrees) return number + QChar(0x00B0);
+    return number;
 }
 
 QString AllowedText(const Field& field, int filterLimit) {

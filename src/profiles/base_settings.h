@@ -5,6 +5,7 @@
 // showing them. A program with no window (dravoctl) reads and changes the settings through this
 // and sends what the window would send. The widget tests check the table against the Base page's
 // controls (tests/ui/profiles/base_settings_page_test.cpp).
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <span>
@@ -29,7 +30,7 @@ struct Field {
     Kind kind;
     int min = 0;  // Whole and Percent: the page's limits in its unit
     int max = 0;
-    std::string_view unit;  // "degrees", "percent", "Hz" or empty
+    std::string_view unit;  // "degrees", "percent", "Hz", "hundredths of a percent" or empty
     bool filter = false;    // the maximum is the filter limit the wheel base's frequency gives
     bool readOnly = false;  // the page shows it but does not let it change
 };
@@ -73,6 +74,11 @@ double Value(const profiles::ProfileRecords& records, const Field& field);
 // The value as text: integers in decimal, Booleans true/false, a float in the fewest digits that
 // read back as the same float.
 QString ValueText(const profiles::ProfileRecords& records, const Field& field);
+// A slider's position (the page's unit) as the page shows it beside the slider, in the unit the
+// user thinks in: "900°", "65 %", "200 Hz", and a value kept in hundredths of a percent with both
+// places, "65.50 %", so that every position reads differently. Numbers in `locale`, without group
+// separators.
+QString ShownText(const Field& field, int position, QLocale locale = QLocale::c());
 // The allowed values, for messages: "180 to 1080 (degrees)", "true or false", ...
 QString AllowedText(const Field& field, int filterLimit);
 

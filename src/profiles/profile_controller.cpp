@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <exception>
+#include <utility>
 
 #include "common/prompts.h"
 #include "common/regular_file.h"
@@ -98,7 +99,40 @@ void ProfileController::SendRecords(const ProfileRecords& records) {
 void ProfileController::ApplyStoredProfile() {
     Select(profiles::ReadActiveProfile(config_, static_cast<int>(names_.size())));
     emit Log(kLogInfo, QStringLiteral("Applying profile configuration"), true);
+    offerFiles_ = selected_ >= profiles::kDeviceProfileCount;
     Load();
+}
+
+bool ProfileController::OfferStoredFiles() {
+    if (!std::exchange(offerFiles_, false) || selected_ < profiles::kDeviceProfileCount) return false;
+    const profiles::ReadResult read =
+        profiles::ReadCustomProfileFiles(profilesDir_, selected_ - profiles::kDeviceProfileCount);
+    if (!read.records) {
+        emit Log(kLogError, read.error, true);
+        return false;
+    }
+    const std::optional<ProfileRecords> device = EditedRecords();
+    if (!device || *device == *read.records) return false;
+    // Neither side is written over the other without the user's word: the wheel base may have
+    // been set by another program, or the files copied from another computer.
+    const QString name = SelectedName();
+    const bool useFiles = prompts_.Question(
+        promptParent_, QStringLiteral("Profiles"),
+        QStringLiteral("The wheel base holds other values for \"%1\" than its file. Apply the values from the "
+                       "file to the wheel base?\n\nYes: the file's values are applied and saved into the wheel "
+                       "base.\nNo: the wheel base's values stay; the file is left as it is.")
+            .arg(name));
+    if (!useFiles) {
+        emit Log(kLogInfo,
+                 QStringLiteral("Profile \"%1\": the wheel base's values are kept; its file differs and is unchanged.")
+                     .arg(name),
+                 true);
+        return false;
+    }
+    emit ShowRecords(*read.records);
+    emit Log(kLogInfo, QStringLiteral("Applying custom profile ") + name, true);
+    Save();
+    return true;
 }
 
 bool ProfileController::Apply() {

@@ -37,6 +37,7 @@ public:
     void SetEditedSource(EditedSource source) { edited_ = std::move(source); }
     // Whether the page holds changes not yet applied: a pick of another profile asks first.
     void SetUnappliedSource(std::function<bool()> source) { unapplied_ = std::move(source); }
+    bool HasUnappliedChanges() const { return unapplied_ && unapplied_(); }
     // The window the prompts' boxes belong to (an opaque handle).
     void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
     QString ProfilesDir() const { return profilesDir_; }
@@ -55,6 +56,12 @@ public:
     // --- Commands ------------------------------------------------------------------------------
     // The first connection of the wheel base: selects the stored profile and loads it.
     void ApplyStoredProfile();
+    // The load ApplyStoredProfile started has ended and the page shows the wheel base's values.
+    // For a custom profile whose files hold other values, asks which to keep: the files' values
+    // are shown and saved into the wheel base (answers true: nothing more to apply), or the
+    // wheel base's stay and the files are left as they are. Answers false when nothing was
+    // done (not after that load, a device profile, the same values, or the wheel base's kept).
+    bool OfferStoredFiles();
     // Sends the page's records to the device (nothing, with the reason logged, when they are
     // not valid). Answers whether they were sent.
     bool Apply();
@@ -109,6 +116,7 @@ private:
     QStringList names_;
     int selected_ = -1;
     int applyCount_ = 0;
+    bool offerFiles_ = false;  // the load of the stored profile runs
 };
 
 }  // namespace dravo

@@ -46,6 +46,24 @@ void RewriteCustomProfileNames(TOskelConfig& config, const QStringList& listEntr
     config.WriteInteger(section, QStringLiteral("Total"), written);
 }
 
+std::optional<int> FindProfile(const QStringList& names, const QString& text, QList<int>* matches) {
+    const QString wanted = text.trimmed();
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= kDeviceProfileCount) return number - 1;
+    QList<int> exact, folded;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i] == wanted)
+            exact << i;
+        else if (names[i].compare(wanted, Qt::CaseInsensitive) == 0)
+            folded << i;
+    }
+    const QList<int>& found = exact.isEmpty() ? folded : exact;
+    if (matches) *matches = found;
+    if (found.size() == 1) return found.front();
+    return std::nullopt;
+}
+
 uint8_t DeviceSlot(int listIndex) {
     if (listIndex >= kDeviceProfileCount) return protocol::SlotCustom;
     return static_cast<uint8_t>(protocol::SlotProfile1 + (listIndex < 0 ? 0 : listIndex));

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "common/ui/prompts.h"
 #include "tools/com_signal.h"
 #include "tools/serial_config_dialog.h"
@@ -116,6 +117,7 @@ TFormComPort::TFormComPort(Prompts* prompts, SerialPortList ports, QWidget* pare
     memoPalette.setColor(QPalette::Text, QColor(0xC0, 0xC0, 0xC0));  // silver
     Memo->setPalette(memoPalette);
     Memo->setEnabled(false);
+    ui::SetDisabledReason(Memo, QStringLiteral("open the port first"));
     Memo->installEventFilter(this);
 
     const int columnX = kMargin + kMemoWidth + 2 * kMargin;
@@ -199,6 +201,8 @@ void TFormComPort::FormCreate(SerialPortList ports) {
     ComboBoxDeviceName->setEnabled(any);
     SpeedButtonConfig->setEnabled(any);
     SpeedButtonOpenClose->setEnabled(any);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxDeviceName, SpeedButtonConfig, SpeedButtonOpenClose})
+        ui::SetDisabledReason(w, QStringLiteral("no serial port was found"));
     if (any) ComboBoxDeviceNameChange();
     connect(ComboBoxDeviceName, &QComboBox::currentIndexChanged, this, &TFormComPort::ComboBoxDeviceNameChange);
 
@@ -260,7 +264,10 @@ void TFormComPort::UpdatePortControls() {
     SpeedButtonOpenClose->setText(open ? QStringLiteral("Close") : QStringLiteral("Open"));
     SpeedButtonOpenClose->setAccessibleName(SpeedButtonOpenClose->text());
     Memo->setEnabled(open);
+    ui::SetDisabledReason(Memo, QStringLiteral("open the port first"));
     ComboBoxDeviceName->setEnabled(!open && ComboBoxDeviceName->count() > 0);
+    ui::SetDisabledReason(ComboBoxDeviceName, open ? QStringLiteral("close the port to choose another")
+                                                   : QStringLiteral("no serial port was found"));
 }
 
 void TFormComPort::showEvent(QShowEvent* event) {

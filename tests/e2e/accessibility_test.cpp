@@ -15,9 +15,14 @@
 
 #include "app/app_menu.h"
 #include "app/status_bar.h"
+#include "common/ui/disabled_reason.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/log_window.h"
+#include "profiles/profile_controller.h"
+#include "settings/ui/settings_form.h"
+#include "simulated_bus.h"
+#include "wheelbase/ui/hardware_page.h"
 
 namespace dravo::test {
 namespace {
@@ -108,6 +113,70 @@ TEST_F(AccessibilityTest, HiddenPagesAreNotAnnouncedAsShowing) {
     }
     EXPECT_TRUE(announced.contains(QStringLiteral("Debug")));
     EXPECT_FALSE(announced.contains(QStringLiteral("Pedal")));
+}
+
+}  // namespace
+}  // namespace dravo::test
+
+namespace dravo::test {
+namespace {
+
+// Every greyed control says why, in the state a user meets it: without devices, and with a wheel
+// base and a shifter connected (each page made, the preferences open).
+class DisabledControlsTest : public MainFormFixture {
+protected:
+    // The greyed controls among `top`'s that are on the screen (or would be, with `top` shown)
+    // and say nothing about why.
+    static QStringList Unexplained(QWidget* top) {
+        QStringList silent;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+                                 qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+            if (!control || w->isEnabled() || !w->isVisibleTo(top) || w->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            // Qt's own parts of a control (a spin box's line edit, a view's scroll bars, the tab
+            // bar's scroll buttons) are the control's.
+            if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+                continue;
+            if (qobject_cast<QAbstractSlider*>(w) && qobject_cast<QAbstractScrollArea*>(w->parentWidget()->parentWidget()))
+                continue;
+            if (qobject_cast<QAbstractButton*>(w) && qobject_cast<QTabBar*>(w->parentWidget())) continue;
+            if (ui::DisabledReason(w).isEmpty()) silent << w->objectName() + QLatin1Char(' ') + w->metaObject()->className();
+        }
+        return silent;
+    }
+    void MakeEveryPage() {
+        form->HardwarePage();
+        form->ShifterPage();
+        form->DebugPage();
+        form->Preferences()->open();
+        Pump(50);
+    }
+};
+
+TEST_F(DisabledControlsTest, WithoutDevicesEveryGreyedControlSaysWhy) {
+    Create(std::make_unique<FakeBackend>());
+    MakeEveryPage();
+    for (QWidget* top : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Preferences())})
+        EXPECT_EQ(Unexplained(top), QStringList()) << top->objectName().toStdString();
+    // What the tooltip shows: what the control does, then why it cannot be used now.
+    EXPECT_TRUE(ui::DisabledToolTip(form->HardwarePage()->edtKp).contains(QStringLiteral("not connected")));
+    form->Preferences()->reject();
+}
+
+TEST_F(DisabledControlsTest, WithTheDevicesConnectedEveryGreyedControlSaysWhy) {
+    auto backend = std::make_unique<sim::SimulatedBus>();
+    sim::SimulatedBus* bus = backend.get();
+    bus->addWheelBase();
+    bus->addShifter(0x7000);
+    Create(std::move(backend));
+    ASSERT_TRUE(PumpUntil([this] { return form->Profiles().ApplyCount() == 1; }));
+    MakeEveryPage();
+    ASSERT_TRUE(PumpUntil([this] { return form->Preferences()->btnOK->isEnabled(); }));
+    for (QWidget* top : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Preferences())})
+        EXPECT_EQ(Unexplained(top), QStringList()) << top->objectName().toStdString();
+    form->Preferences()->reject();
 }
 
 }  // namespace

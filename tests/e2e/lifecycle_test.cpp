@@ -168,8 +168,10 @@ TEST_F(LifecycleTest, TheHelpItemAsksThroughThePrompts) {
     form = std::make_unique<TMainForm>(std::make_unique<FakeBackend>(), o);
     form->show();
     Pump();
-    form->Menu()->mSubmenuHelp->trigger();
-    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Dravo Configuration v2.1.0.2|Not implemented")});
+    form->Menu()->mSubmenuHelp->trigger();  // the fixture's opener opens nothing: Help says so
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Help|The user guide could not be opened")))
+        << prompts.asked[0].toStdString();
 }
 
 TEST_F(LifecycleTest, AStoredThemeThatNamesNoSkinGivesTheDarkOne) {

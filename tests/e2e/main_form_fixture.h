@@ -69,6 +69,7 @@ protected:
         o.prompts = &prompts;
         o.diagnoseTiming = diagnoseTiming;
         o.updates = updates;
+        o.procRoot = procRoot;
         form = std::make_unique<TMainForm>(std::move(backend), o);
         if (show) {
             form->show();
@@ -101,6 +102,7 @@ protected:
     ShifterDiagnose::Timing diagnoseTiming;
     // Tests never reach the update server: no start-up check, and a menu check goes nowhere.
     UpdateOptions updates = NoNetworkUpdates();
+    QString procRoot;  // empty: /proc
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
 };

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
@@ -21,6 +23,7 @@
 #include "profiles/profile_share.h"
 #include "settings/oskel_config.h"
 #include "simulated_bus.h"
+#include "wheelbase/ui/base_page.h"
 #include "wheelbase_model.h"
 
 namespace dravo::test {
@@ -109,6 +112,34 @@ TEST_F(ProfileCommandsTest, SwitchingBetweenTwoCustomProfilesShowsEachOnesOwnVal
     }
     EXPECT_EQ(Model()->wheelBaseConfig(10).steeringAngle, 720);  // the device holds the one in use
     EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, drift);
+}
+
+// A profile switch sets every slider: their labels show the profile's values, and no value
+// balloon comes up over the page (only the user's moves raise one).
+TEST_F(ProfileCommandsTest, SwitchingProfilesShowsTheValuesBesideTheSlidersAndNoBalloon) {
+    WriteSettings("[UserProfiles]\nTotal=2\nName0=Drift\nName1=GT3\n");
+    profiles::ProfileRecords drift;
+    drift.wheelBase.steeringAngle = 1080;
+    drift.wheelBase.minForce = 1200;
+    drift.wheelBase.damperFilter = 350;
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, drift));
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 1, Gt3()));
+    Start();
+    TBasePage* page = form->BasePage();
+    QSignalSpy balloons(page, &TBasePage::BalloonShown);
+    const auto balloonOnScreen = [&] { return page->BalloonHint1.Hint() && page->BalloonHint1.Hint()->isVisible(); };
+    Pick(4);
+    EXPECT_EQ(page->AngleInput->text(), QStringLiteral("1080\u00b0"));
+    EXPECT_EQ(page->ValueLabel(page->sDamperFilter)->text(), QStringLiteral("350 Hz"));
+    EXPECT_EQ(page->ValueLabel(page->sMinForce)->text(), page->ShownValue(page->sMinForce, 1200));
+    EXPECT_FALSE(balloonOnScreen());
+    Pick(5);
+    EXPECT_EQ(page->AngleInput->text(), QStringLiteral("720\u00b0"));
+    EXPECT_EQ(page->ValueLabel(page->sOverall)->text(), QStringLiteral("65 %"));
+    EXPECT_EQ(page->ValueLabel(page->userSpringForce)->text(), page->ShownValue(page->userSpringForce, 2500));
+    Pump(100);  // past the balloon's delay
+    EXPECT_FALSE(balloonOnScreen());
+    EXPECT_EQ(balloons.count(), 0);
 }
 
 TEST_F(ProfileCommandsTest, SaveWithAQFactorThatIsNotANumberSavesNothingAnywhere) {

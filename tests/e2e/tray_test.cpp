@@ -13,6 +13,7 @@
 
 #include "app/app_menu.h"
 #include "app/tray_icon.h"
+#include "common/ui/disabled_reason.h"
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/log_window.h"
@@ -419,7 +420,8 @@ TEST_F(TrayPreferencesTest, WithoutATrayCloseToTrayIsOffAndSaysWhy) {
     Start(false);
     TFormSettings* prefs = Open();
     EXPECT_FALSE(prefs->chkCloseToTray->isEnabled());
-    EXPECT_EQ(prefs->chkCloseToTray->toolTip(), QStringLiteral("No system tray on this desktop"));
+    EXPECT_EQ(ui::DisabledReason(prefs->chkCloseToTray), QStringLiteral("No system tray on this desktop"));
+    EXPECT_TRUE(ui::DisabledToolTip(prefs->chkCloseToTray).endsWith(QStringLiteral("(No system tray on this desktop)")));
     EXPECT_TRUE(prefs->chkStartMinimised->isEnabled());
     EXPECT_TRUE(prefs->chkStartMinimised->toolTip().startsWith(QStringLiteral("No system tray on this desktop")));
     prefs->close();

@@ -8,6 +8,8 @@
 
 #include "device/protocol.h"
 #include "e2e/main_form_fixture.h"
+#include "settings/ui/settings_form.h"
+#include "wheelbase/ui/hardware_page.h"
 #include "profiles/profile_controller.h"
 #include "profiles/ui/profile_group.h"
 #include "simulated_bus.h"
@@ -33,6 +35,17 @@ protected:
     sim::WheelBaseModel* Model() const { return bus->wheelBase(wheel.command); }
     TBasePage* Base() const { return form->BasePage(); }
     QString BaseTab() const { return form->PageControl()->tabText(form->PageControl()->indexOf(Base())); }
+    THardwarePage* Hardware() const { return form->HardwarePage(); }
+    QString HardwareTab() const { return form->PageControl()->tabText(form->PageControl()->indexOf(Hardware())); }
+    // Shows the Hardware page and waits for its records.
+    void ShowHardware() {
+        ShowPage(Hardware());
+        ASSERT_TRUE(PumpUntil([this] {
+            return !form->WheelBase().RequestQ().IsPending(protocol::RqMotor) &&
+                   !form->WheelBase().RequestQ().IsPending(protocol::RqJoystick);
+        }));
+        Pump(50);
+    }
     void ShowPage(QWidget* page) {
         form->PageControl()->setCurrentWidget(page);
         Pump(50);
@@ -154,6 +167,112 @@ TEST_F(UnappliedChangesTest, PickingAnotherProfileWithChangesAsksFirst) {
     ASSERT_TRUE(PumpUntil([&] { return form->Profiles().Selected() == 2; }));
     EXPECT_NE(form->WheelBase().Slot(), slot1);
     EXPECT_EQ(prompts.asked.size(), 2);
+}
+
+// The Hardware page keeps its changes over a tab round trip (which reads the device again) and
+// marks its tab; Apply sends them and ends the mark.
+TEST_F(UnappliedChangesTest, AHardwareEditSurvivesATabRoundTripUntilApplied) {
+    Start();
+    ShowHardware();
+    EXPECT_EQ(HardwareTab(), QStringLiteral("Hardware"));
+    const float kp = Model()->motorConfig().Kp;
+    ASSERT_NE(kp, 45.0f);
+    Hardware()->edtKp->setValue(45);
+    EXPECT_EQ(HardwareTab(), QStringLiteral("Hardware *"));
+    const int reads = Reads();
+    ShowPage(Base());
+    ShowHardware();
+    EXPECT_GT(Reads(), reads);
+    EXPECT_EQ(Hardware()->edtKp->value(), 45.0);
+    EXPECT_EQ(HardwareTab(), QStringLiteral("Hardware *"));
+    EXPECT_EQ(Model()->motorConfig().Kp, kp);
+
+    Hardware()->btnHardwareApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return Model()->motorConfig().Kp == 45.0f; }));
+    EXPECT_EQ(HardwareTab(), QStringLiteral("Hardware"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// Reconnect reads the wheel base again, so changes on either page are settled first.
+TEST_F(UnappliedChangesTest, ReconnectWithChangesAsksApplyDiscardOrCancel) {
+    struct Case {
+        Prompts::Answer answer;
+        bool reconnects;
+        float kpAfter;  // on the page
+        bool sent;
+    };
+    for (const Case c : {Case{Prompts::Answer::Cancel, false, 45.0f, false}, Case{Prompts::Answer::No, true, 0, false},
+                         Case{Prompts::Answer::Yes, true, 45.0f, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        Start();
+        ShowHardware();
+        const float kp = Model()->motorConfig().Kp;
+        Hardware()->edtKp->setValue(45);
+        Base()->sStopForce->setValue(977);
+        const int slot = form->WheelBase().Slot();
+        prompts.answers = {c.answer};
+        const int reads = Reads();
+        Hardware()->btnReconnectWheelBase->click();
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_TRUE(prompts.asked[0].endsWith(QStringLiteral(
+            "The Base and Hardware pages have changes that were not applied. Apply them before reconnecting?")));
+        Pump(300);
+        EXPECT_EQ(Reads() > reads, c.reconnects);
+        EXPECT_EQ(static_cast<float>(Hardware()->edtKp->value()), c.answer == Prompts::Answer::No ? kp : c.kpAfter);
+        EXPECT_EQ(Model()->motorConfig().Kp == 45.0f, c.sent);
+        EXPECT_EQ(Model()->wheelBaseConfig(slot).stopForce == 977, c.sent);
+        EXPECT_EQ(Hardware()->HasUnappliedChanges(), c.answer == Prompts::Answer::Cancel);
+        EXPECT_EQ(HardwareTab(), c.answer == Prompts::Answer::Cancel ? QStringLiteral("Hardware *") : QStringLiteral("Hardware"));
+        form.reset();
+        prompts.asked.clear();
+    }
+}
+
+TEST_F(UnappliedChangesTest, QuittingWithHardwareChangesAsksAndApplyCoversBothPages) {
+    Start();
+    ShowHardware();
+    Hardware()->edtKp->setValue(45);
+    prompts.answers = {Prompts::Answer::Cancel};
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].endsWith(
+        QStringLiteral("The Hardware page has changes that were not applied. Apply them before quitting?")));
+
+    Base()->sStopForce->setValue(977);
+    const int slot = form->WheelBase().Slot();
+    prompts.answers = {Prompts::Answer::Yes};
+    EXPECT_TRUE(form->close());
+    Pump(100);
+    EXPECT_EQ(Model()->motorConfig().Kp, 45.0f);
+    EXPECT_EQ(Model()->wheelBaseConfig(slot).stopForce, 977);
+}
+
+// "Apply as you move": a drag goes to the wheel base without Apply, paced (a burst of moves
+// within one interval gives the first write at once and one more with the last value), and
+// the page then holds nothing unapplied. Switched off, moves wait for Apply again.
+TEST_F(UnappliedChangesTest, ApplyAsYouMoveSendsTheFirstAndTheLastValueOfABurst) {
+    Start();
+    const int slot = form->WheelBase().Slot();
+    TFormSettings* prefs = form->Preferences();
+    EXPECT_FALSE(prefs->chkApplyAsYouMove->isChecked());
+    prefs->chkApplyAsYouMove->click();
+    const auto writes = [&] { return bus->commands(wheel.command, protocol::CmdWrite).size(); };
+    const size_t before = writes();
+    for (int v = 900; v <= 990; v += 10) Base()->sStopForce->setValue(v);
+    EXPECT_EQ(writes() - before, 1u) << "the first move at once, the others wait for the interval";
+    ASSERT_TRUE(PumpUntil([&] { return Model()->wheelBaseConfig(slot).stopForce == 990; }));
+    Pump(120);
+    EXPECT_EQ(writes() - before, 2u) << "one more write, with the last value";
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base"));
+    EXPECT_FALSE(Base()->HasUnappliedChanges());
+
+    // Stored, and off again: a move waits for Apply.
+    prefs->chkApplyAsYouMove->click();
+    Base()->sStopForce->setValue(500);
+    Pump(120);
+    EXPECT_EQ(Model()->wheelBaseConfig(slot).stopForce, 990);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base *"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 }  // namespace

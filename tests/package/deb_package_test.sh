@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` into a temporary folder: the package's control fields, its dependencies cover
-# every shared library the programs link, its file list, and its maintainer scripts never fail.
+# every shared library the programs link, its file list and documents, lintian finds no error,
+# and its maintainer scripts never fail.
 # Nothing is installed on this system: the package is only read and unpacked into the folder.
 # Usage: deb_package_test.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
@@ -37,11 +38,20 @@ description=$(dpkg-deb -f "$deb" Description)
 [ "$(wc -l <<<"$description")" -gt 1 ] || { echo "no long description"; exit 1; }
 
 echo "file list"
-diff -u <(dravo_installed_files | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
+dpkg-deb -x "$deb" "$tmp/root"
+diff -u <({ dravo_installed_files; dravo_guide_pictures "$tmp/root"; } | sort) \
+        <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { print "owner " $2 " of " $6; bad = 1 } END { exit bad }'
+dravo_check_documents "$tmp/root" "$version"
+
+echo "lintian"
+# Errors fail the test; warnings and the rest are shown.
+status=0
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+grep -v '^running with root privileges' "$tmp/lintian.log" || true
+[ $status -eq 0 ] || { echo "lintian failed (exit $status): errors above"; exit 1; }
 
 echo "dependencies"
-dpkg-deb -x "$deb" "$tmp/root"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names in Depends, one a line (alternatives and versions dropped).
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort -u)

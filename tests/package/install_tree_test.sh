@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary DESTDIR: the file list, the icons' sizes, the programs run,
-# and the desktop entry and AppStream metainfo pass desktop-file-validate and appstreamcli.
+# the desktop entry and AppStream metainfo pass desktop-file-validate and appstreamcli, and the
+# user guide, the copyright file and the changelog are in place and whole.
 # Usage: install_tree_test.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -13,7 +14,8 @@ root=$tmp/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
 
 echo "file list"
-diff -u <(dravo_installed_files | sort) <(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+diff -u <({ dravo_installed_files; dravo_guide_pictures "$root"; } | sort) \
+        <(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 
 echo "programs"
 for program in DravoWheelConfig dravoctl dravo-devsim; do
@@ -49,4 +51,6 @@ appstreamcli validate-tree --no-net --explain "$root"
 # The newest release the metainfo lists is this version.
 newest=$(grep -m1 '<release ' "$root/usr/share/metainfo/$dravo_app_id.metainfo.xml")
 [[ $newest == *"version=\"$version\""* ]] || { echo "the metainfo's newest release is not $version: $newest"; exit 1; }
+
+dravo_check_documents "$root" "$version"
 echo "ok"

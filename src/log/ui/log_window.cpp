@@ -75,6 +75,11 @@ QColor TFormLog::colorFromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8
 
 namespace {
 
+// Between the main window and the log window.
+constexpr int kGap = 5;
+// The log window is narrowed to fit beside the main window, down to this.
+constexpr int kMinWidth = 200;
+
 // A line no longer than TFormLog::kMaxLineChars: laying out one very long line takes time that
 // grows with the square of its length.
 QString Bounded(const QString& text) {
@@ -180,10 +185,20 @@ void TFormLog::showBeside(QWidget* mainWindow) {
         resize(300, height);
         placed_ = true;
     }
-    // Beside the main window; where the screen is too narrow for both side by side, as far to
-    // the right as it can be while fully visible.
-    QPoint at(mainWindow->frameGeometry().width() + 5, 0);
+    // Beside the main window, on its right (its left when only that side has room), narrowed
+    // to the room there is; only where neither side has room for a narrow log window does it
+    // go as far right as it can while fully visible, over the main window's edge.
+    const QRect mainFrame = mainWindow->frameGeometry();
+    QPoint at(mainFrame.right() + 1 + kGap, mainFrame.top());
     if (avail.isValid()) {
+        const int right = avail.right() + 1 - at.x();
+        const int left = mainFrame.left() - kGap - avail.left();
+        if (right < width() && right >= kMinWidth) {
+            resize(right, height());
+        } else if (right < width() && left >= kMinWidth) {
+            resize(std::min(width(), left), height());
+            at.setX(mainFrame.left() - kGap - width());
+        }
         at.setX(std::max(avail.left(), std::min(at.x(), avail.right() + 1 - width())));
         at.setY(std::max(avail.top(), std::min(at.y(), avail.bottom() + 1 - height())));
     }
@@ -195,6 +210,11 @@ void TFormLog::showBeside(QWidget* mainWindow) {
         // difference, and what still sticks out goes back inside.
         const int excess = frameGeometry().height() - avail.height();
         if (excess > 0) resize(width(), height() - excess);
+        // Beside the main window, the frame's own width comes off the log window's, rather than
+        // the window moving back over the main window.
+        const int overRight = frameGeometry().right() - avail.right();
+        if (overRight > 0 && frameGeometry().left() > mainFrame.right() && width() - overRight >= kMinWidth)
+            resize(width() - overRight, height());
         const QRect frame = frameGeometry();
         const QPoint back(std::max(0, frame.right() - avail.right()), std::max(0, frame.bottom() - avail.bottom()));
         if (!back.isNull()) moveTo_(pos() - back);

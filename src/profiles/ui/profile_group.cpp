@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "common/ui/tool_icons.h"
 
 namespace dravo {
@@ -56,7 +57,8 @@ void TProfileGroup::SetSaveEnabled(bool on) {
 void TProfileGroup::ExplainButtons() {
     const bool selected = cProfiles->currentIndex() >= 0;
     const auto explain = [](QPushButton* b, const QString& does, const QString& why) {
-        b->setToolTip(b->isEnabled() ? does : does + QStringLiteral(" (") + why + QLatin1Char(')'));
+        b->setToolTip(does);
+        ui::SetDisabledReason(b, why);
     };
     const QString choose = QStringLiteral("choose a profile first");
     explain(btnRenameProfile, QStringLiteral("Rename"), choose);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "settings/oskel_config.h"
 #include "settings/tray_settings.h"
 
@@ -14,6 +15,7 @@ namespace dravo {
 namespace {
 const QString kGeneral = QStringLiteral("General");
 const QString kCheck4Updates = QStringLiteral("Check4Updates");
+const QString kApplyAsYouMove = QStringLiteral("ApplyAsYouMove");
 }  // namespace
 
 TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(parent), config_(config) {
@@ -33,6 +35,8 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     forceMultiplier =
         new ui::TDecimalEdit(options, "forceMultiplier", QStringLiteral("Force Multiplier"), 2, 1.0, 1.0, 100.0, 1.0f);
     forceMultiplier->setEnabled(false);  // shown, not edited
+    ui::SetDisabledReason(forceMultiplier,
+                          QStringLiteral("set in the wheel base's firmware for its motor; shown here, not changed"));
     multiplierRow->addWidget(ui::MakeBuddyLabel(options, QStringLiteral("Force Multiplier"), forceMultiplier));
     multiplierRow->addWidget(forceMultiplier);
     multiplierRow->addStretch(1);
@@ -41,7 +45,11 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
         ui::MakeCheckBox(options, "chkEnableEncoderPosFix", QStringLiteral("Enable Encoder position correction"));
     chkEnableDebug = ui::MakeCheckBox(options, "chkEnableDebug", QStringLiteral("Enable debug mode"));
     chkForUpdates = ui::MakeCheckBox(options, "chkForUpdates", QStringLiteral("Check for updates at startup"));
-    for (QCheckBox* box : {chkEnableEncoderPosFix, chkEnableDebug, chkForUpdates}) optionsLayout->addWidget(box);
+    chkApplyAsYouMove = ui::MakeCheckBox(options, "chkApplyAsYouMove", QStringLiteral("Apply as you move"));
+    chkApplyAsYouMove->setToolTip(
+        QStringLiteral("Send each change on the Base page to the wheel base while you move it, without Apply"));
+    for (QCheckBox* box : {chkEnableEncoderPosFix, chkEnableDebug, chkForUpdates, chkApplyAsYouMove})
+        optionsLayout->addWidget(box);
     optionsLayout->addStretch(1);
     layout->addWidget(options, 1);
 
@@ -56,6 +64,7 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     layout->addWidget(desktop);
     SetTrayAvailable(false);
     chkAutostart->setEnabled(false);  // until the owner names the entry
+    ui::SetDisabledReason(chkAutostart, QStringLiteral("the autostart folder is not known yet"));
 
     auto* buttons = new QGroupBox(this);
     buttons->setObjectName(QStringLiteral("sGroupBox2"));
@@ -75,6 +84,15 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(chkForUpdates, &QCheckBox::clicked, this, &TFormSettings::chkForUpdatesClick);
+    connect(chkApplyAsYouMove, &QCheckBox::clicked, this, [this](bool on) {
+        // Stored and in effect at once, like the update box.
+        try {
+            config_.WriteBool(kGeneral, kApplyAsYouMove, on);
+        } catch (const std::exception& e) {
+            emit WriteFailed(QString::fromUtf8(e.what()));
+        }
+        emit ApplyAsYouMoveChanged(on);
+    });
     connect(chkCloseToTray, &QCheckBox::clicked, this,
             [this](bool on) { StoreBool(tray_settings::kCloseToTray, on); });
     connect(chkStartMinimised, &QCheckBox::clicked, this,
@@ -82,10 +100,13 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     connect(chkAutostart, &QCheckBox::clicked, this, &TFormSettings::chkAutostartClick);
 }
 
+bool TFormSettings::ApplyAsYouMove(TOskelConfig& config) { return config.ReadBool(kGeneral, kApplyAsYouMove, false); }
+
 void TFormSettings::FormCreate() {
     // The box starts from the store. Setting it writes nothing: the value is the one stored (or
     // the default), and a settings file is never rewritten for a value it already means.
     chkForUpdates->setChecked(config_.ReadBool(kGeneral, kCheck4Updates, true));
+    chkApplyAsYouMove->setChecked(ApplyAsYouMove(config_));
     const QString section = QLatin1String(tray_settings::kSection);
     chkCloseToTray->setChecked(config_.ReadBool(section, QLatin1String(tray_settings::kCloseToTray), false));
     chkStartMinimised->setChecked(config_.ReadBool(section, QLatin1String(tray_settings::kStartMinimised), false));
@@ -112,9 +133,9 @@ void TFormSettings::StoreBool(const char* key, bool value) {
 void TFormSettings::SetTrayAvailable(bool available) {
     chkCloseToTray->setEnabled(available);
     chkCloseToTray->setToolTip(
-        available ? QStringLiteral("The close box hides the window in the system tray; the program keeps running "
-                                   "(File > Exit and Quit in the tray's menu end it)")
-                  : QStringLiteral("No system tray on this desktop"));
+        QStringLiteral("The close box hides the window in the system tray; the program keeps running (File > Exit "
+                       "and Quit in the tray's menu end it)"));
+    ui::SetDisabledReason(chkCloseToTray, QStringLiteral("No system tray on this desktop"));
     chkStartMinimised->setToolTip(
         available ? QStringLiteral("Start with the window hidden in the system tray")
                   : QStringLiteral("No system tray on this desktop: the window starts minimised"));
@@ -155,6 +176,7 @@ void TFormSettings::showEvent(QShowEvent* event) {
     if (parentWidget()) move(parentWidget()->window()->frameGeometry().center() - rect().center());
     // What the controls show now is not known to be the device's until it has answered.
     btnOK->setEnabled(false);
+    ui::SetDisabledReason(btnOK, QStringLiteral("waiting for the wheel base's settings; a connected wheel base sends them"));
     emit FormShow();
 }
 

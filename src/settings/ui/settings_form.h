@@ -22,7 +22,7 @@ class TOskelConfig;
 class TFormSettings : public QDialog {
     Q_OBJECT
 public:
-    // `config` keeps General/Check4Updates.
+    // `config` keeps General/Check4Updates and General/ApplyAsYouMove.
     TFormSettings(TOskelConfig& config, QWidget* parent = nullptr);
     // Sets the update box from the store. Called by the owner once its connections are made.
     void FormCreate();
@@ -30,6 +30,8 @@ public:
     // The record the three device controls show now; the force multiplier, which is only
     // shown, exactly as the device sent it.
     TGeneralConfig GeneralConfig() const;
+    // Whether the Base page's changes go to the wheel base as they are made (off by default).
+    static bool ApplyAsYouMove(TOskelConfig& config);
     // Puts a general configuration read from the wheel base into the controls and enables OK.
     void ShowGeneralConfig(const TGeneralConfig& config);
     // The desktop's tray as it is now: without one "Close to tray" is off and says why, and
@@ -43,6 +45,7 @@ public:
     QCheckBox* chkEnableEncoderPosFix = nullptr;
     QCheckBox* chkEnableDebug = nullptr;
     QCheckBox* chkForUpdates = nullptr;
+    QCheckBox* chkApplyAsYouMove = nullptr;
     QCheckBox* chkCloseToTray = nullptr;
     QCheckBox* chkStartMinimised = nullptr;
     QCheckBox* chkAutostart = nullptr;
@@ -55,6 +58,8 @@ signals:
     void FormShow();
     // OK: the owner writes GeneralConfig() and has the device store its global configuration.
     void OkClicked();
+    // The user switched "Apply as you move".
+    void ApplyAsYouMoveChanged(bool on);
     // A settings write failed (the message says why).
     void WriteFailed(const QString& message);
 

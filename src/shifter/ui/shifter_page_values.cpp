@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "common/functions.h"
+#include "common/ui/disabled_reason.h"
 #include "shifter/grid_geometry.h"
 #include "wheelbase/value_maps.h"
 #include "shifter/ui/shifter_grid.h"
@@ -32,12 +33,21 @@ int32_t ToDeviceColor(const QColor& c) {
 }  // namespace
 
 void TShifterPage::SetShifterPresent(bool present, bool calibrating, bool diagnosing) {
+    const QString choose = QStringLiteral("choose a connected shifter first");
     for (QWidget* w : std::initializer_list<QWidget*>{btnShifterCalibrate, btnShifterSave, comboDebugStat,
-                                                      comboInversionMode})
+                                                      comboInversionMode}) {
         w->setEnabled(present);
+        ui::SetDisabledReason(w, choose);
+    }
     ShifterType->setEnabled(false);
+    ui::SetDisabledReason(ShifterType,
+                          QStringLiteral("the shifter reports its type; it can be chosen when a calibration ends"));
     btnFactoryReset->setEnabled(present && !calibrating);
+    ui::SetDisabledReason(btnFactoryReset, !present ? choose : QStringLiteral("a calibration runs"));
     btnShifterDiag->setEnabled(present && !calibrating && !diagnosing);
+    ui::SetDisabledReason(btnShifterDiag, !present      ? choose
+                                          : calibrating ? QStringLiteral("a calibration runs")
+                                                        : QStringLiteral("the diagnosis runs"));
 }
 
 void TShifterPage::ShowIdentity(quint16 vendorId, quint16 productId) {
@@ -155,13 +165,19 @@ void TShifterPage::Housekeeping(bool lightSkin, int shifterVersion) { ShifterGri
 void TShifterPage::SetCalibrating(bool on) {
     btnShifterCalibrate->setText(on ? QStringLiteral("Finish") : QStringLiteral("Calibrate"));
     for (QWidget* w : std::initializer_list<QWidget*>{btnShifterSave, comboDebugStat, btnFactoryReset,
-                                                      comboInversionMode, ShifterType})
+                                                      comboInversionMode, ShifterType}) {
         w->setEnabled(!on);
+        if (on) ui::SetDisabledReason(w, QStringLiteral("a calibration runs; Finish ends it"));
+    }
 }
 
 void TShifterPage::ShowFinishCaption() { btnShifterCalibrate->setText(QStringLiteral("Finish")); }
 
-void TShifterPage::SetFinishAllowed(bool allowed) { btnShifterCalibrate->setEnabled(allowed); }
+void TShifterPage::SetFinishAllowed(bool allowed) {
+    btnShifterCalibrate->setEnabled(allowed);
+    ui::SetDisabledReason(btnShifterCalibrate,
+                          QStringLiteral("move the lever through every gate first, so the shifter sees its whole range"));
+}
 
 void TShifterPage::ShowDiagnoseRunning(bool running) {
     if (running) {
@@ -176,7 +192,11 @@ void TShifterPage::ShowDiagnoseRunning(bool running) {
     }
 }
 
-void TShifterPage::SetDiagnoseAllowed(bool allowed) { btnShifterDiag->setEnabled(allowed); }
+void TShifterPage::SetDiagnoseAllowed(bool allowed) {
+    btnShifterDiag->setEnabled(allowed);
+    ui::SetDisabledReason(btnShifterDiag,
+                          QStringLiteral("choose a connected shifter first; no calibration or diagnosis may run"));
+}
 
 void TShifterPage::ShowGears(const GearFrame& frame) {
     TShifterGrid* grid = ShifterGrid;

@@ -15,6 +15,7 @@
 
 #include "common/functions.h"
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "common/ui/rollout_panel.h"
 #include "profiles/ui/profile_group.h"
 #include "wheelbase/ui/wheel_picture.h"
@@ -41,9 +42,10 @@ public:
     }
 
 private:
-    // Digits only, and a number above the maximum (however long).
+    // Digits only (the unit after them or not), and a number above the maximum (however long).
     bool AboveRange(const QString& text) const {
-        const QString digits = text.trimmed();
+        QString digits = text.trimmed();
+        if (!suffix().isEmpty() && digits.endsWith(suffix())) digits = digits.chopped(suffix().size()).trimmed();
         const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
         if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), digit)) return false;
         bool ok = false;
@@ -104,21 +106,22 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
 
     BalloonHint1.SetDelay(20);
     BalloonHint1.SetHideAfter(2000);
-    // Connected once every slider holds its default, so making the page shows no balloon.
-    for (QSlider* s : trackBars_)
-        connect(s, &QSlider::valueChanged, this, [this, s] { TrackBarChange(s); });
+    ConnectSliderValues();
 
     // Any control that holds a record's field: the page knows at once whether it holds changes.
     MarkApplied();
     for (QAbstractSlider* s : findChildren<QAbstractSlider*>())
-        connect(s, &QAbstractSlider::valueChanged, this, &TBasePage::CheckUnapplied);
+        connect(s, &QAbstractSlider::valueChanged, this, &TBasePage::ControlChanged);
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
-        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TBasePage::CheckUnapplied);
+        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TBasePage::ControlChanged);
     for (QGroupBox* g : findChildren<QGroupBox*>())
-        if (g->isCheckable()) connect(g, &QGroupBox::toggled, this, &TBasePage::CheckUnapplied);
-    for (QSpinBox* s : findChildren<QSpinBox*>()) connect(s, &QSpinBox::valueChanged, this, &TBasePage::CheckUnapplied);
-    for (QDoubleSpinBox* s : findChildren<QDoubleSpinBox*>())
-        connect(s, &QDoubleSpinBox::textChanged, this, &TBasePage::CheckUnapplied);
+        if (g->isCheckable()) connect(g, &QGroupBox::toggled, this, &TBasePage::ControlChanged);
+    for (QSpinBox* s : findChildren<QSpinBox*>()) connect(s, &QSpinBox::valueChanged, this, &TBasePage::ControlChanged);
+    // A decimal edit's text changes before its value, which it then takes as edited: both.
+    for (QDoubleSpinBox* s : findChildren<QDoubleSpinBox*>()) {
+        connect(s, &QDoubleSpinBox::textChanged, this, &TBasePage::ControlChanged);
+        connect(s, &QDoubleSpinBox::valueChanged, this, &TBasePage::ControlChanged);
+    }
 }
 
 TBasePage::~TBasePage() {
@@ -168,6 +171,7 @@ QGroupBox* TBasePage::MakeSteeringGroup() {
     AngleInput->setRange(kMinAngle, kMaxAngle);
     AngleInput->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);  // 100 becomes 180
     AngleInput->setSingleStep(1);
+    AngleInput->setSuffix(QStringLiteral("\u00b0"));  // the steering slider's value, in its unit
     AngleInput->setValue(900);
     row->addWidget(btnDecWheel);
     row->addWidget(AngleInput, 1);
@@ -232,6 +236,7 @@ QGroupBox* TBasePage::MakeGameEffectsGroup() {
     sOverall = AddTrackBarRow(rows, "sOverall", QStringLiteral("Overall"), 0, 100, 30);
     chkEnableTelemetry = ui::MakeCheckBox(holder, "chkEnableTelemetry", QStringLiteral("Enable Telemetry"));
     chkEnableTelemetry->setEnabled(false);
+    ui::SetDisabledReason(chkEnableTelemetry, QStringLiteral("the wheel base reports it; it is not set here"));
     chkReverseForce = ui::MakeCheckBox(holder, "chkReverseForce", QStringLiteral("Reverse Force"));
     rows->addWidget(chkEnableTelemetry, rows->rowCount(), 0, 1, 2);
     rows->addWidget(chkReverseForce, rows->rowCount(), 0, 1, 2);
@@ -307,6 +312,8 @@ QGroupBox* TBasePage::MakeUserEffectsGroup() {
     // A sub-group's force and gain are usable exactly while its box is checked, whoever
     // checks it; a disabled group box keeps them disabled however its parent changes.
     for (QGroupBox* g : {GroupUserDamper, GroupUserFriction, GroupUserInertia, GroupUserSpring}) {
+        for (QSlider* s : g->findChildren<QSlider*>(Qt::FindDirectChildrenOnly))
+            ui::SetDisabledReason(s, QStringLiteral("tick %1 to change it").arg(g->title()));
         connect(g, &QGroupBox::toggled, this, [g](bool on) {
             for (QSlider* s : g->findChildren<QSlider*>(Qt::FindDirectChildrenOnly)) s->setEnabled(on);
         });
@@ -375,7 +382,10 @@ void TBasePage::SetStale(bool stale) {
     }
     // Greying the containers leaves every control's own enabled state as it is, so clearing
     // it gives back exactly what was usable before (an unchecked user effect stays off).
-    for (QWidget* w : valueGroups_) w->setEnabled(!stale);
+    for (QWidget* w : valueGroups_) {
+        w->setEnabled(!stale);
+        ui::SetDisabledReason(w, QStringLiteral("the wheel base is not connected, so these values are not live"));
+    }
     lblStale->setVisible(stale);
 }
 

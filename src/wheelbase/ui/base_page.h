@@ -26,6 +26,7 @@ namespace dravo {
 
 namespace ui {
 class TRollOutPanel;
+class TSliderValueLabel;
 }
 class TProfileGroup;
 class TWheelPicture;
@@ -60,6 +61,20 @@ public:
     // that cannot become a record counts as a change). Showing records or MarkApplied ends it.
     bool HasUnappliedChanges() const;
     void MarkApplied();
+    // Puts back the values last shown or applied.
+    void Discard();
+    // The records last shown or applied: what the wheel base has, as far as the page knows.
+    std::optional<TWheelBaseConfig> ShownWheelBaseConfig() const { return shownWheel_; }
+    TUserEffectConfig ShownUserEffectConfig() const { return shownEffects_; }
+    // One record went to the wheel base by itself (applied as the user moved).
+    void MarkSent(const TWheelBaseConfig& record);
+    void MarkSent(const TUserEffectConfig& record);
+    // While changes go to the wheel base as they are made, a change waiting a moment for its
+    // turn is not marked (the mark would flicker through a drag); one that cannot go (a value
+    // that is not a number) still is.
+    void SetChangesSentAsMade(bool on);
+    // Whether the page shows the unapplied-changes mark.
+    bool ShowsUnappliedMark() const { return unapplied_; }
 
     // The maximum of the four filter sliders (10000 at start); a higher position is lowered.
     void SetFilterLimit(int limit);
@@ -88,10 +103,16 @@ public:
 
     TProfileGroup* Profiles() const { return profiles_; }
 
-    // The value balloon of every slider, run on each change of its position (by the user or
-    // the program): shows the position (the steering range followed by "°", after putting it
-    // into AngleInput) above the thumb, unless it equals the last position shown by any slider.
+    // The value balloon of every slider, run when the user moves it (dragging, clicking its
+    // groove, the wheel or the keyboard), never when the program sets it: shows the position as
+    // its value label does above the thumb, unless it equals the last position shown by any
+    // slider.
     void TrackBarChange(QSlider* trackBar);
+    // The label beside `slider` that always shows its value in its unit ("65 %", "200 Hz",
+    // "65.50 %"); nullptr for the steering range, which AngleInput shows in degrees.
+    QLabel* ValueLabel(const QSlider* slider) const;
+    // The text a slider's value label and balloon show for `position`.
+    QString ShownValue(const QSlider* slider, int position) const;
 
     // Steering group.
     QGroupBox* GroupSteering = nullptr;
@@ -175,6 +196,8 @@ signals:
     void ApplyClicked();
     // The page came to hold changes not yet applied, or no longer does.
     void UnappliedChangesChanged(bool changed);
+    // The user changed a value (not the page showing records).
+    void Edited();
     void CenterizeClicked();
     void CalibrateClicked();
     // The user switched the animation on or off.
@@ -200,6 +223,8 @@ private:
     QSlider* AddTrackBarRow(QGridLayout* rows, const char* name, const QString& caption, int min, int max,
                             int value, const QString& accessibleName = QString());
     void StepAngle(int steps);
+    // Every slider's value label and balloon, and the steering range into AngleInput.
+    void ConnectSliderValues();
 
     // Draws the picture of the theme at `angle`; no picture for a theme other than 0 and 1.
     void DrawThemeWheel(int angle);
@@ -207,6 +232,7 @@ private:
 
     TProfileGroup* profiles_ = nullptr;
     std::vector<QSlider*> trackBars_;
+    std::vector<ui::TSliderValueLabel*> valueLabels_;
     std::vector<QWidget*> valueGroups_;  // what SetStale greys
     int lastBalloonPosition_ = 0;
     bool stale_ = false;
@@ -221,10 +247,12 @@ private:
     bool shownOnce_ = false;
     // What the controls held right after the last records were shown or applied.
     void CheckUnapplied();
+    void ControlChanged();
     std::optional<TWheelBaseConfig> shownWheel_;
     TUserEffectConfig shownEffects_;
     bool showing_ = false;
     bool unapplied_ = false;
+    bool sentAsMade_ = false;
 };
 
 }  // namespace dravo

@@ -1,5 +1,7 @@
-// The Base page's values: records into controls and back, and the value balloon of the sliders.
+// The Base page's values: records into controls and back, the sliders' value labels and their
+// value balloon.
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
@@ -12,15 +14,27 @@
 #include <cmath>
 
 #include "common/ui/controls.h"
+#include "profiles/base_settings.h"
 #include "wheelbase/ui/base_page.h"
+#include "wheelbase/ui/slider_value_label.h"
 
 namespace dravo {
 
 namespace {
 
 // Gains: a percentage on the page, hundredths of a percent in the record, in 16 bits.
-uint16_t Hundredths(const QSlider* s) { return static_cast<uint16_t>(s->value() * 100); }
-int Percent(uint16_t value) { return value / 100; }
+// A gain received between two whole percentages (3050) goes back as it came until the slider is
+// moved to another percentage: the wheel base gets no value nobody chose.
+constexpr const char* kReceivedGain = "dravoReceivedHundredths";
+void ShowGain(QSlider* s, uint16_t value) {
+    s->setProperty(kReceivedGain, value);
+    s->setValue(value / 100);
+}
+uint16_t Hundredths(const QSlider* s) {
+    const QVariant received = s->property(kReceivedGain);
+    if (received.isValid() && received.toInt() / 100 == s->value()) return static_cast<uint16_t>(received.toInt());
+    return static_cast<uint16_t>(s->value() * 100);
+}
 uint16_t Word(const QSlider* s) { return static_cast<uint16_t>(s->value()); }
 
 }  // namespace
@@ -36,9 +50,35 @@ void TBasePage::MarkApplied() {
     CheckUnapplied();
 }
 
+void TBasePage::Discard() {
+    if (shownWheel_) ShowWheelBaseConfig(*shownWheel_);
+    ShowUserEffectConfig(shownEffects_);
+}
+
+void TBasePage::MarkSent(const TWheelBaseConfig& record) {
+    shownWheel_ = record;
+    CheckUnapplied();
+}
+
+void TBasePage::MarkSent(const TUserEffectConfig& record) {
+    shownEffects_ = record;
+    CheckUnapplied();
+}
+
+void TBasePage::ControlChanged() {
+    if (showing_) return;
+    emit Edited();
+    CheckUnapplied();
+}
+
+void TBasePage::SetChangesSentAsMade(bool on) {
+    sentAsMade_ = on;
+    CheckUnapplied();
+}
+
 void TBasePage::CheckUnapplied() {
     if (showing_) return;
-    const bool now = HasUnappliedChanges();
+    const bool now = HasUnappliedChanges() && !(sentAsMade_ && BuildWheelBaseConfig());
     if (now == unapplied_) return;
     unapplied_ = now;
     // The Apply button stands out while there is something to apply.
@@ -61,19 +101,19 @@ void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
     sFrictionFilter->setValue(c.frictionFilter);
     edtQFactor->SetFloat(c.qFactor);
     edtPeakGain->SetFloat(c.peakGain);
-    sOverall->setValue(Percent(c.totalForceGain));
+    ShowGain(sOverall, c.totalForceGain);
     chkEnableTelemetry->setChecked(c.enableTelemetryFfb);
-    sConstantGain->setValue(Percent(c.constantGain));
-    sRampGain->setValue(Percent(c.rampGain));
-    sSquareGain->setValue(Percent(c.squareGain));
-    sSineGain->setValue(Percent(c.sineGain));
-    sTriangleGain->setValue(Percent(c.triangleGain));
-    sSawtoothUpGain->setValue(Percent(c.sawtoothUpGain));
-    sSawtoothDownGain->setValue(Percent(c.sawtoothDownGain));
-    sSpringGain->setValue(Percent(c.springGain));
-    sDamperGain->setValue(Percent(c.damperGain));
-    sInertiaGain->setValue(Percent(c.inertiaGain));
-    sFrictionGain->setValue(Percent(c.frictionGain));
+    ShowGain(sConstantGain, c.constantGain);
+    ShowGain(sRampGain, c.rampGain);
+    ShowGain(sSquareGain, c.squareGain);
+    ShowGain(sSineGain, c.sineGain);
+    ShowGain(sTriangleGain, c.triangleGain);
+    ShowGain(sSawtoothUpGain, c.sawtoothUpGain);
+    ShowGain(sSawtoothDownGain, c.sawtoothDownGain);
+    ShowGain(sSpringGain, c.springGain);
+    ShowGain(sDamperGain, c.damperGain);
+    ShowGain(sInertiaGain, c.inertiaGain);
+    ShowGain(sFrictionGain, c.frictionGain);
     sMaxForce->setValue(c.maxForce);
     chkReverseForce->setChecked(c.reverseForce);
     showing_ = false;
@@ -125,13 +165,13 @@ std::optional<TWheelBaseConfig> TBasePage::BuildWheelBaseConfig(QString* error) 
 void TBasePage::ShowUserEffectConfig(const TUserEffectConfig& c) {
     showing_ = true;
     userDamperForce->setValue(c.damperForce);
-    userDamperGain->setValue(Percent(c.damperGain));
+    ShowGain(userDamperGain, c.damperGain);
     userFrictionForce->setValue(c.frictionForce);
-    userFrictionGain->setValue(Percent(c.frictionGain));
+    ShowGain(userFrictionGain, c.frictionGain);
     userInertiaForce->setValue(c.inertiaForce);
-    userInertiaGain->setValue(Percent(c.inertiaGain));
+    ShowGain(userInertiaGain, c.inertiaGain);
     userSpringForce->setValue(c.springForce);
-    userSpringGain->setValue(Percent(c.springGain));
+    ShowGain(userSpringGain, c.springGain);
     userEffectOffset->setValue(c.eOffset);
     userEffectGain->setValue(c.eGain);
     userEffectSaturation->setValue(c.eSaturation);
@@ -194,16 +234,95 @@ QRect ThumbRect(const QSlider* s) {
 
 }  // namespace
 
-void TBasePage::TrackBarChange(QSlider* trackBar) {
-    const int position = trackBar->value();
-    QString text = QString::number(position);
-    if (trackBar == sMaxAngle) {
-        if (AngleInput->value() != position) {
-            const QSignalBlocker block(AngleInput);  // the slider already holds it
-            AngleInput->setValue(position);
-        }
-        text += QChar(0x00B0);
+namespace {
+
+// Each slider's field; the field table gives its unit (profiles/base_settings.h).
+struct SliderField {
+    QSlider* TBasePage::*slider;
+    const char* field;  // qualified: the same name is in both records
+};
+constexpr SliderField kSliderFields[] = {
+    {&TBasePage::sMaxAngle, "wheelbase.steeringAngle"},
+    {&TBasePage::sStopForce, "wheelbase.stopForce"},
+    {&TBasePage::sMinForce, "wheelbase.minForce"},
+    {&TBasePage::sMaxForce, "wheelbase.maxForce"},
+    {&TBasePage::sOverallFilter, "wheelbase.overAllFilter"},
+    {&TBasePage::sDamperFilter, "wheelbase.damperFilter"},
+    {&TBasePage::sInertiaFilter, "wheelbase.inertiaFilter"},
+    {&TBasePage::sFrictionFilter, "wheelbase.frictionFilter"},
+    {&TBasePage::sOverall, "wheelbase.totalForceGain"},
+    {&TBasePage::sConstantGain, "wheelbase.constantGain"},
+    {&TBasePage::sRampGain, "wheelbase.rampGain"},
+    {&TBasePage::sSpringGain, "wheelbase.springGain"},
+    {&TBasePage::sDamperGain, "wheelbase.damperGain"},
+    {&TBasePage::sInertiaGain, "wheelbase.inertiaGain"},
+    {&TBasePage::sFrictionGain, "wheelbase.frictionGain"},
+    {&TBasePage::sSquareGain, "wheelbase.squareGain"},
+    {&TBasePage::sTriangleGain, "wheelbase.triangleGain"},
+    {&TBasePage::sSineGain, "wheelbase.sineGain"},
+    {&TBasePage::sSawtoothUpGain, "wheelbase.sawtoothUpGain"},
+    {&TBasePage::sSawtoothDownGain, "wheelbase.sawtoothDownGain"},
+    {&TBasePage::userDamperForce, "usereffects.damperForce"},
+    {&TBasePage::userDamperGain, "usereffects.damperGain"},
+    {&TBasePage::userFrictionForce, "usereffects.frictionForce"},
+    {&TBasePage::userFrictionGain, "usereffects.frictionGain"},
+    {&TBasePage::userInertiaForce, "usereffects.inertiaForce"},
+    {&TBasePage::userInertiaGain, "usereffects.inertiaGain"},
+    {&TBasePage::userSpringForce, "usereffects.springForce"},
+    {&TBasePage::userSpringGain, "usereffects.springGain"},
+    {&TBasePage::userEffectOffset, "usereffects.eOffset"},
+    {&TBasePage::userEffectGain, "usereffects.eGain"},
+    {&TBasePage::userEffectSaturation, "usereffects.eSaturation"},
+    {&TBasePage::userEffectCoefficient, "usereffects.eCoefficent"},
+};
+
+}  // namespace
+
+QString TBasePage::ShownValue(const QSlider* slider, int position) const {
+    for (const SliderField& f : kSliderFields) {
+        if (this->*f.slider != slider) continue;
+        const basesettings::Lookup found = basesettings::FindField(QLatin1String(f.field));
+        if (found.field) return basesettings::ShownText(*found.field, position, ui::NumberLocale(locale()));
     }
+    return QString::number(position);
+}
+
+QLabel* TBasePage::ValueLabel(const QSlider* slider) const {
+    for (ui::TSliderValueLabel* l : valueLabels_)
+        if (l->Slider() == slider) return l;
+    return nullptr;
+}
+
+void TBasePage::ConnectSliderValues() {
+    // Each label goes into the slider's row, after it; the steering slider has AngleInput.
+    for (QSlider* s : trackBars_) {
+        auto* rows = qobject_cast<QGridLayout*>(s->parentWidget()->layout());
+        const int at = rows ? rows->indexOf(s) : -1;
+        if (at < 0) continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        rows->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        const QByteArray name = s->objectName().toLatin1() + "Value";
+        auto* label = new ui::TSliderValueLabel(
+            s, [this, s](int position) { return ShownValue(s, position); }, name.constData(),
+            s->accessibleName() + QStringLiteral(" value"), s->parentWidget());
+        rows->addWidget(label, row, column + columnSpan);
+        valueLabels_.push_back(label);
+    }
+    connect(sMaxAngle, &QSlider::valueChanged, this, [this](int position) {
+        if (AngleInput->value() == position) return;
+        const QSignalBlocker block(AngleInput);  // the slider already holds it
+        AngleInput->setValue(position);
+    });
+    // The user's moves only: a slider the program sets (a record shown, a profile switched, the
+    // filter limit) shows its new value in its label and raises no balloon over the page.
+    for (QSlider* s : trackBars_)
+        connect(s, &QSlider::actionTriggered, this, [this, s] { TrackBarChange(s); });
+}
+
+void TBasePage::TrackBarChange(QSlider* trackBar) {
+    // Run as the move is made: the slider's position is the new one, its value not yet.
+    const int position = trackBar->sliderPosition();
+    const QString text = ShownValue(trackBar, position);
     if (position == lastBalloonPosition_) return;
     lastBalloonPosition_ = position;
     // A slider that is not on the screen (another page, the closed game effects panel) has no

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "wheelbase/value_maps.h"
 
 namespace dravo {
@@ -296,8 +297,10 @@ void TDebugPage::RenderHeld() {
 
 void TDebugPage::SetStale(bool stale) {
     lblStale->setVisible(stale);
-    for (QGroupBox* g : {GroupEncoder, GroupPWM, GroupWheel, GroupCalculated, GroupEffects, GroupBiquad})
+    for (QGroupBox* g : {GroupEncoder, GroupPWM, GroupWheel, GroupCalculated, GroupEffects, GroupBiquad}) {
         g->setEnabled(!stale);
+        ui::SetDisabledReason(g, QStringLiteral("the wheel base is not connected, so these values are not live"));
+    }
 }
 
 void TDebugPage::showEvent(QShowEvent* event) {

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "common/ui/controls.h"
+#include "common/ui/disabled_reason.h"
 #include "wheelbase/value_maps.h"
 
 namespace dravo {
@@ -112,6 +113,8 @@ THardwarePage::THardwarePage(QWidget* parent) : QWidget(parent) {
     row->addWidget(btnHardwareApply);
     row->addWidget(btnHardwareSave);
     layout->addLayout(row);
+    TrackChanges();
+    MarkApplied();
 }
 
 void THardwarePage::BuildMotorGroups(QGridLayout* grid) {
@@ -246,6 +249,27 @@ void THardwarePage::BuildJoystickGroup(QGridLayout* outer) {
 }
 
 void THardwarePage::ShowMotorConfig(const TMotorConfig& config) {
+    deviceMotor_ = config;
+    showing_ = true;
+    FillMotor(config);
+    shownMotor_ = BuildMotorConfig().encode();
+    showing_ = false;
+    CheckUnapplied();
+}
+
+void THardwarePage::ReceiveMotorConfig(const TMotorConfig& config) {
+    deviceMotor_ = config;
+    const bool keep = MotorChanged();
+    const TMotorConfig edited = BuildMotorConfig();
+    showing_ = true;
+    FillMotor(config);
+    shownMotor_ = BuildMotorConfig().encode();
+    if (keep) FillMotor(edited);
+    showing_ = false;
+    CheckUnapplied();
+}
+
+void THardwarePage::FillMotor(const TMotorConfig& config) {
     const auto known = [](int index, int value, int (*map)(int)) { return map(index) == value ? index : kNoIndex; };
     ShowListValue(pwmMode, known(config.pwmMode, config.pwmMode, IndexToPwmMode), config.pwmMode);
     ShowListValue(pwmFreq, known(PwmFreqToIndex(config.pwmFreq), config.pwmFreq, IndexToPwmFreq), config.pwmFreq,
@@ -266,6 +290,27 @@ void THardwarePage::ShowMotorConfig(const TMotorConfig& config) {
 }
 
 void THardwarePage::ShowJoystickConfig(const TJoystickConfig& config) {
+    deviceJoystick_ = config;
+    showing_ = true;
+    FillJoystick(config);
+    shownJoystick_ = BuildJoystickConfig().encode();
+    showing_ = false;
+    CheckUnapplied();
+}
+
+void THardwarePage::ReceiveJoystickConfig(const TJoystickConfig& config) {
+    deviceJoystick_ = config;
+    const bool keep = JoystickChanged();
+    const TJoystickConfig edited = BuildJoystickConfig();
+    showing_ = true;
+    FillJoystick(config);
+    shownJoystick_ = BuildJoystickConfig().encode();
+    if (keep) FillJoystick(edited);
+    showing_ = false;
+    CheckUnapplied();
+}
+
+void THardwarePage::FillJoystick(const TJoystickConfig& config) {
     xAxisMin->setValue(config.xAxisMin);
     xAxisMax->setValue(config.xAxisMax);
     yAxisMin->setValue(config.yAxisMin);
@@ -355,6 +400,55 @@ void THardwarePage::rxEnableClick() { AxisClick({rxAxisMin, rxAxisMax, rxEnable}
 void THardwarePage::ryEnableClick() { AxisClick({ryAxisMin, ryAxisMax, ryEnable}); }
 void THardwarePage::rzEnableClick() { AxisClick({rzAxisMin, rzAxisMax, rzEnable}); }
 
+bool THardwarePage::MotorChanged() const { return BuildMotorConfig().encode() != shownMotor_; }
+
+bool THardwarePage::JoystickChanged() const { return BuildJoystickConfig().encode() != shownJoystick_; }
+
+bool THardwarePage::HasUnappliedChanges() const { return MotorChanged() || JoystickChanged(); }
+
+void THardwarePage::MarkApplied() {
+    shownMotor_ = BuildMotorConfig().encode();
+    shownJoystick_ = BuildJoystickConfig().encode();
+    CheckUnapplied();
+}
+
+void THardwarePage::Discard() {
+    showing_ = true;
+    if (deviceMotor_) FillMotor(*deviceMotor_);
+    if (deviceJoystick_) FillJoystick(*deviceJoystick_);
+    showing_ = false;
+    // Before the first records came, the controls go back to what they showed then.
+    if (!deviceMotor_ || !deviceJoystick_) MarkApplied();
+    CheckUnapplied();
+}
+
+void THardwarePage::CheckUnapplied() {
+    if (showing_) return;
+    const bool now = HasUnappliedChanges();
+    if (now == unapplied_) return;
+    unapplied_ = now;
+    // Apply stands out while there is something to apply.
+    QFont font = btnHardwareApply->font();
+    font.setBold(now);
+    btnHardwareApply->setFont(font);
+    btnHardwareApply->setToolTip(now ? QStringLiteral("Send the changes on this page to the wheel base (not applied yet)")
+                                     : QStringLiteral("Send the values on this page to the wheel base"));
+    emit UnappliedChangesChanged(now);
+}
+
+void THardwarePage::TrackChanges() {
+    for (QComboBox* c : findChildren<QComboBox*>())
+        connect(c, &QComboBox::currentIndexChanged, this, &THardwarePage::CheckUnapplied);
+    for (QCheckBox* c : findChildren<QCheckBox*>()) connect(c, &QCheckBox::toggled, this, &THardwarePage::CheckUnapplied);
+    for (QSpinBox* s : findChildren<QSpinBox*>()) connect(s, &QSpinBox::valueChanged, this, &THardwarePage::CheckUnapplied);
+    // The decimal edits among them: their text is what a record is built from.
+    // Their text changes before their value (which a decimal edit then takes as edited): both.
+    for (QDoubleSpinBox* s : findChildren<QDoubleSpinBox*>()) {
+        connect(s, &QDoubleSpinBox::textChanged, this, &THardwarePage::CheckUnapplied);
+        connect(s, &QDoubleSpinBox::valueChanged, this, &THardwarePage::CheckUnapplied);
+    }
+}
+
 void THardwarePage::SetSaveRunning(bool running) {
     saveRunning_ = running;
     UpdateEnabled();
@@ -369,7 +463,9 @@ void THardwarePage::SetStale(bool stale) {
 void THardwarePage::UpdateEnabled() {
     // Apply and Save stay usable without a wheel base: they say that nothing could be sent.
     settings_->setEnabled(!stale_);
+    ui::SetDisabledReason(settings_, QStringLiteral("the wheel base is not connected, so these values are not live"));
     btnHardwareSave->setEnabled(!saveRunning_);
+    ui::SetDisabledReason(btnHardwareSave, QStringLiteral("a save is running; the wheel base restarts when it ends"));
 }
 
 }  // namespace dravo

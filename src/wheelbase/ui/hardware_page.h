@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "common/ui/decimal_edit.h"
 #include "wheelbase/records.h"
@@ -30,7 +31,13 @@ class THardwarePage : public QWidget {
 public:
     explicit THardwarePage(QWidget* parent = nullptr);
 
+    // Shows a record: the controls show it and it is what changes are measured against.
     void ShowMotorConfig(const TMotorConfig& config);
+    // A record read from the wheel base: shown, unless the user changed this record's controls
+    // and has not applied them yet; then they keep the changes, and the record only becomes
+    // what the changes are measured against (and what Discard goes back to).
+    void ReceiveMotorConfig(const TMotorConfig& config);
+    void ReceiveJoystickConfig(const TJoystickConfig& config);
     // Sets the twelve edits, then the Y..RZ switches on exactly when the axis maximum is not 0;
     // the X switch is left as it is.
     void ShowJoystickConfig(const TJoystickConfig& config);
@@ -55,6 +62,13 @@ public:
     void rxEnableClick();
     void ryEnableClick();
     void rzEnableClick();
+
+    // Whether the controls hold changes not sent yet: they would build other records than the
+    // ones last shown or applied. Showing records or MarkApplied ends it; Discard shows the
+    // wheel base's records again.
+    bool HasUnappliedChanges() const;
+    void MarkApplied();
+    void Discard();
 
     // Save is off while a hardware save runs.
     void SetSaveRunning(bool running);
@@ -110,6 +124,7 @@ signals:
     void ApplyClicked();
     void SaveClicked();
     void ReconnectClicked();
+    void UnappliedChangesChanged(bool changed);
 
 private:
     struct Axis {
@@ -125,11 +140,25 @@ private:
     void ApplyAxisRule(const Axis& axis, bool wasOn);
     void AxisClick(const Axis& axis);
     void UpdateEnabled();
+    void FillMotor(const TMotorConfig& config);
+    void FillJoystick(const TJoystickConfig& config);
+    bool MotorChanged() const;
+    bool JoystickChanged() const;
+    void CheckUnapplied();
+    void TrackChanges();
 
     QWidget* settings_ = nullptr;  // every setting group; greyed while stale
     bool saveRunning_ = false;
     bool stale_ = false;
     bool settingSwitches_ = false;
+    // What the controls built when they last showed the device's records or were applied; the
+    // records themselves for Discard (none before the first came).
+    std::array<uint8_t, TMotorConfig::kSize> shownMotor_{};
+    std::array<uint8_t, TJoystickConfig::kSize> shownJoystick_{};
+    std::optional<TMotorConfig> deviceMotor_;
+    std::optional<TJoystickConfig> deviceJoystick_;
+    bool showing_ = false;
+    bool unapplied_ = false;
 };
 
 }  // namespace dravo

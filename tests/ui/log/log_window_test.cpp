@@ -26,7 +26,7 @@ protected:
         owner = std::make_unique<QWidget>();
         owner->setObjectName("MainForm");
         owner->resize(400, 300);  // the log window fits beside it on the 800 x 600 test screen
-        owner->move(100, 50);
+        owner->move(0, 50);
         owner->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
         log = new TFormLog(owner.get());  // owned by the main window
@@ -53,7 +53,7 @@ TEST_F(TFormLogTest, ShowBesidePlacesTheWindowToTheRightOfTheMainWindow) {
     // its frame as well.
     log->showBeside(owner.get());
     EXPECT_TRUE(log->isVisible());
-    EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().width() + 5, 0));
+    EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().right() + 1 + 5, owner->frameGeometry().top()));
     EXPECT_EQ(log->size(), QSize(300, owner->height()));
     EXPECT_EQ(log->relOwnerPos(), log->pos() - owner->pos());
 
@@ -61,7 +61,7 @@ TEST_F(TFormLogTest, ShowBesidePlacesTheWindowToTheRightOfTheMainWindow) {
     log->resize(320, 280);
     owner->resize(460, 290);
     log->showBeside(owner.get());
-    EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().width() + 5, 0));
+    EXPECT_EQ(log->pos(), QPoint(owner->frameGeometry().right() + 1 + 5, owner->frameGeometry().top()));
     EXPECT_EQ(log->size(), QSize(320, 280));
 }
 
@@ -73,6 +73,33 @@ TEST_F(TFormLogTest, OnAScreenTooNarrowTheWindowIsPlacedFullyVisible) {
     EXPECT_TRUE(avail.contains(log->frameGeometry())) << log->frameGeometry().x() << " " << log->frameGeometry().y() << " " << log->frameGeometry().width() << " " << log->frameGeometry().height() << " in " << avail.width() << "x" << avail.height();
     EXPECT_EQ(log->frameGeometry().right(), avail.right());
     EXPECT_EQ(log->relOwnerPos(), log->pos() - owner->pos());
+}
+
+// Where there is room for a narrower log window beside the main window (a 1080-pixel window on a
+// 1366-pixel screen), it is narrowed, on the side with room, rather than put over the main window.
+TEST_F(TFormLogTest, BesideTheMainWindowItIsNarrowedRatherThanCoveringIt) {
+    const QRect avail = owner->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int ownerLeft;  // from the screen's left
+        int room;       // beside the main window, on the side with room
+    };
+    for (const Case c : {Case{"room on the right", 0, 250}, Case{"room on the left", 260, 255}}) {
+        SCOPED_TRACE(c.name);
+        owner->move(avail.left() + c.ownerLeft, avail.top());
+        const int ownerWidth = c.ownerLeft ? avail.width() - c.ownerLeft - 20 : avail.width() - 5 - c.room;
+        owner->resize(ownerWidth - (owner->frameGeometry().width() - owner->width()), 300);
+        QTest::qWait(20);
+        delete log;
+        log = new TFormLog(owner.get());
+        log->showBeside(owner.get());
+        EXPECT_TRUE(avail.contains(log->frameGeometry()));
+        EXPECT_FALSE(log->frameGeometry().intersects(owner->frameGeometry()))
+            << log->frameGeometry().x() << "+" << log->frameGeometry().width() << " against "
+            << owner->frameGeometry().x() << "+" << owner->frameGeometry().width();
+        EXPECT_LT(log->width(), 300);
+        EXPECT_GE(log->width(), 200);
+    }
 }
 
 TEST_F(TFormLogTest, FollowsTheMainWindowWithAnElasticGlide) {

@@ -3,6 +3,8 @@
 // are the records AsPageShows gives, so dravoctl sends the bytes the window would send.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QSpinBox>
@@ -78,6 +80,26 @@ TEST(BaseSettingsPage, EachFieldHasTheLimitsOfItsControl) {
     // The one field the page shows and does not let change.
     EXPECT_FALSE(page.chkEnableTelemetry->isEnabled());
     for (const Field& f : basesettings::Fields()) EXPECT_EQ(f.readOnly, f.name == "enableTelemetryFfb") << f.name;
+}
+
+// Each slider's value label reads its position as the table's field does (the unit the command
+// line names in its messages), at both ends of its range.
+TEST(BaseSettingsPage, EachSliderShowsItsValueInTheUnitOfItsField) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    TBasePage page;  // numbers as the C locale writes them, as ShownText gives them by default
+    QLocale::setDefault(saved);
+    for (const Field& f : basesettings::Fields()) {
+        QSlider* slider = SliderOf(page, f);
+        if (!slider) continue;
+        for (const int position : {slider->minimum(), slider->maximum()}) {
+            slider->setValue(position);
+            const QString expected = basesettings::ShownText(f, position);
+            EXPECT_EQ(page.ShownValue(slider, position), expected) << f.name;
+            const QString shown = slider == page.sMaxAngle ? page.AngleInput->text() : page.ValueLabel(slider)->text();
+            EXPECT_EQ(shown, expected) << f.name;
+        }
+    }
 }
 
 TEST(BaseSettingsPage, RecordsShownAndBuiltBackAreWhatAsPageShowsGives) {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "common/ui/disabled_reason.h"
 #include "profiles/ui/profile_group.h"
 
 namespace dravo::test {
@@ -58,14 +59,14 @@ TEST(ProfileGroup, ADisabledButtonSaysWhyInItsTooltip) {
     group.ShowList({"Profile 1", "Profile 2", "Profile 3", "Profile 4", "Drift"}, 0);
     group.UpdateButtons(true);
     EXPECT_FALSE(group.btnDeleteProfile->isEnabled());
-    EXPECT_TRUE(group.btnDeleteProfile->toolTip().contains(QStringLiteral("only custom profiles")));
+    EXPECT_TRUE(ui::DisabledToolTip(group.btnDeleteProfile).contains(QStringLiteral("only custom profiles")));
     group.SetSelectedIndex(4);
     group.UpdateButtons(true);
     EXPECT_TRUE(group.btnDeleteProfile->isEnabled());
     EXPECT_EQ(group.btnDeleteProfile->toolTip(), QStringLiteral("Delete"));
 
     group.SetSaveEnabled(false);  // a save ran
-    EXPECT_TRUE(group.btnSaveProfile->toolTip().contains(QStringLiteral("after the last save")));
+    EXPECT_TRUE(ui::DisabledToolTip(group.btnSaveProfile).contains(QStringLiteral("after the last save")));
     group.UpdateButtons(false);  // the tick never disables, and does not enable before the delay
     EXPECT_FALSE(group.btnSaveProfile->isEnabled());
     group.UpdateButtons(true);
@@ -76,7 +77,7 @@ TEST(ProfileGroup, ADisabledButtonSaysWhyInItsTooltip) {
     group.UpdateButtons(true);
     for (QPushButton* b : {group.btnRenameProfile, group.btnLoadProfile, group.btnSaveProfile}) {
         EXPECT_FALSE(b->isEnabled());
-        EXPECT_TRUE(b->toolTip().contains(QStringLiteral("choose a profile first"))) << b->objectName().toStdString();
+        EXPECT_TRUE(ui::DisabledToolTip(b).contains(QStringLiteral("choose a profile first"))) << b->objectName().toStdString();
     }
 }
 

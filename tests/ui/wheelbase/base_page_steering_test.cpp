@@ -125,7 +125,7 @@ TEST(Steering, TheEditAndTheSliderAlwaysShowTheSameRange) {
         EXPECT_EQ(page.sMaxAngle->value(), 1080) << typed;
         EXPECT_EQ(page.BuildWheelBaseConfig()->steeringAngle, 1080) << typed;
         QTest::keyClick(page.AngleInput, Qt::Key_Return);
-        EXPECT_EQ(page.AngleInput->text(), QStringLiteral("1080")) << typed;
+        EXPECT_EQ(page.AngleInput->text(), QStringLiteral("1080\u00b0")) << typed;
         EXPECT_EQ(page.sMaxAngle->value(), 1080) << typed;
     }
 
@@ -145,8 +145,13 @@ TEST(Steering, TheEditAndTheSliderAlwaysShowTheSameRange) {
     EXPECT_EQ(page.sMaxAngle->tickInterval(), 90);
 }
 
-TEST(BasePageBalloon, ShowsANewPositionOnceWhicheverSliderMoved) {
+// The user's moves (setSliderPosition is what a drag does); a value the program sets raises no
+// balloon (base_page_value_labels_test.cpp).
+TEST(BasePageBalloon, ShowsANewPositionOnceWhicheverSliderTheUserMoved) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
     TBasePage page;
+    QLocale::setDefault(saved);
     page.show();
     EXPECT_EQ(page.BalloonHint1.Delay(), 20u);
     EXPECT_EQ(page.BalloonHint1.HideAfter(), 2000);
@@ -157,41 +162,32 @@ TEST(BasePageBalloon, ShowsANewPositionOnceWhicheverSliderMoved) {
         return t;
     };
 
-    page.sStopForce->setValue(0);  // 0 counts as shown at start
+    page.sStopForce->setSliderPosition(0);  // 0 counts as shown at start
     EXPECT_TRUE(titles().isEmpty());
-    page.sStopForce->setValue(700);
-    page.sMinForce->setValue(700);  // another slider, the same value
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("700")});
-    EXPECT_EQ(page.BalloonHint1.Title(), QStringLiteral("700"));
+    page.sStopForce->setSliderPosition(700);
+    page.sMinForce->setSliderPosition(700);  // another slider, the same value
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("7.00 %")});
+    EXPECT_EQ(page.BalloonHint1.Title(), QStringLiteral("7.00 %"));
 
-    // The user's moves and a record's values alike.
     page.sStopForce->setFocus();
     QTest::keyClick(page.sStopForce, Qt::Key_Right);
-    TUserEffectConfig effects;
-    effects.eOffset = 42;
-    page.ShowUserEffectConfig(effects);
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("700"), QStringLiteral("701"), QStringLiteral("42")}));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("7.00 %"), QStringLiteral("7.01 %")}));
 
-    // The steering range carries its unit and is put into the edit.
-    page.sMaxAngle->setValue(905);
+    // The steering range in degrees, and put into the edit.
+    page.sMaxAngle->setSliderPosition(905);
     EXPECT_EQ(titles().last(), QStringLiteral("905\u00b0"));
     EXPECT_EQ(page.AngleInput->value(), 905);
-    page.AngleInput->setFocus();
-    page.AngleInput->selectAll();
-    QTest::keyClicks(page.AngleInput, QStringLiteral("455"));
-    EXPECT_EQ(titles().last(), QStringLiteral("455\u00b0"));
-    EXPECT_EQ(page.BalloonHint1.Title(), QStringLiteral("455\u00b0"));
 
     // A slider of the closed game effects panel is not on the screen: no balloon, but its
     // position is the last one as for any other slider.
     const qsizetype before = shown.count();
-    page.sConstantGain->setValue(12);
+    page.sConstantGain->setSliderPosition(12);
     EXPECT_EQ(shown.count(), before);
-    page.sStopForce->setValue(12);
+    page.sStopForce->setSliderPosition(12);
     EXPECT_EQ(shown.count(), before);
     page.gameEffectPanel->SetExpanded(true);
-    page.sConstantGain->setValue(13);
-    EXPECT_EQ(titles().last(), QStringLiteral("13"));
+    page.sConstantGain->setSliderPosition(13);
+    EXPECT_EQ(titles().last(), QStringLiteral("13 %"));
 }
 
 TEST(BasePageBalloon, PointsAtTheThumbMovedAwayFromTheMiddleOfTheScreen) {
@@ -209,11 +205,12 @@ TEST(BasePageBalloon, PointsAtTheThumbMovedAwayFromTheMiddleOfTheScreen) {
     QObject::connect(&page, &TBasePage::BalloonShown, &page,
             [&](const QString&, const QPoint& anchor) { anchors << anchor - slider->mapToGlobal(QPoint(0, 0)); });
 
+    // Moved as a drag moves them.
     placeSliderAt(area.top() + 40);
-    slider->setValue(1000);  // upper half: 20 pixels above the thumb
-    slider->setValue(9000);  // further right
+    slider->setSliderPosition(1000);  // upper half: 20 pixels above the thumb
+    slider->setSliderPosition(9000);  // further right
     placeSliderAt(area.top() + area.height() / 2 + 40);
-    slider->setValue(9001);  // lower half: at the thumb's top
+    slider->setSliderPosition(9001);  // lower half: at the thumb's top
     ASSERT_EQ(anchors.size(), 3);
     EXPECT_LT(anchors[0].x(), anchors[1].x());
     EXPECT_EQ(anchors[0].y(), anchors[1].y());

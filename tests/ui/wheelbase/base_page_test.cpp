@@ -57,7 +57,10 @@ TEST(BasePage, StartsWithTheRecordDefaults) {
     EXPECT_FALSE(page.Stale());
 }
 
-TEST(BasePage, GainsShowAsWholePercentsAndAreWrittenInHundredths) {
+// A gain received between two whole percentages goes back as it came while its slider stays on
+// that percentage (the wheel base gets no value nobody chose); a slider moved writes whole
+// percents. One beyond the slider's range is written as the range's end.
+TEST(BasePage, GainsShowAsWholePercentsAndGoBackAsReceivedUntilMoved) {
     struct Case {
         const char* name;
         WordField field;
@@ -67,11 +70,11 @@ TEST(BasePage, GainsShowAsWholePercentsAndAreWrittenInHundredths) {
         uint16_t written;
     };
     const Case cases[] = {
-        {"overall", &TWheelBaseConfig::totalForceGain, 3050, &TBasePage::sOverall, 30, 3000},
-        {"overall just below 100", &TWheelBaseConfig::totalForceGain, 9999, &TBasePage::sOverall, 99, 9900},
+        {"overall", &TWheelBaseConfig::totalForceGain, 3050, &TBasePage::sOverall, 30, 3050},
+        {"overall just below 100", &TWheelBaseConfig::totalForceGain, 9999, &TBasePage::sOverall, 99, 9999},
         {"sine", &TWheelBaseConfig::sineGain, 5000, &TBasePage::sSineGain, 50, 5000},
         {"triangle", &TWheelBaseConfig::triangleGain, 7000, &TBasePage::sTriangleGain, 70, 7000},
-        {"zero", &TWheelBaseConfig::rampGain, 99, &TBasePage::sRampGain, 0, 0},
+        {"below one percent", &TWheelBaseConfig::rampGain, 99, &TBasePage::sRampGain, 0, 99},
         {"beyond the range", &TWheelBaseConfig::constantGain, 65535, &TBasePage::sConstantGain, 100, 10000},
     };
     for (const Case& c : cases) {
@@ -83,6 +86,13 @@ TEST(BasePage, GainsShowAsWholePercentsAndAreWrittenInHundredths) {
         const auto built = page.BuildWheelBaseConfig();
         ASSERT_TRUE(built) << c.name;
         EXPECT_EQ((*built).*c.field, c.written) << c.name;
+        EXPECT_FALSE(page.HasUnappliedChanges()) << c.name;
+
+        // Moved, the slider writes its whole percent; moved back, the received value again.
+        (page.*c.slider)->setValue(c.shown == 100 ? 40 : c.shown + 1);
+        EXPECT_EQ((*page.BuildWheelBaseConfig()).*c.field, (c.shown == 100 ? 40 : c.shown + 1) * 100) << c.name;
+        (page.*c.slider)->setValue(c.shown);
+        EXPECT_EQ((*page.BuildWheelBaseConfig()).*c.field, c.written) << c.name;
     }
 }
 

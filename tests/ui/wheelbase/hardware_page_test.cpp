@@ -246,6 +246,61 @@ TEST(HardwarePage, PidGainsAreShownInFullAndWrittenBackExactly) {
     EXPECT_EQ(page.BuildMotorConfig().Kp, static_cast<float>(1.33333334));
 }
 
+// Whatever the page goes through while nobody edits it (the focus passing, the page greyed and
+// hidden, the locale changing), every value received goes back bit for bit, in any locale: no
+// gain comes back rounded to the places the edit shows.
+TEST(HardwarePage, UntouchedValuesGoBackBitForBitWhateverThePageGoesThrough) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Values {
+        float kp, ki, kd;
+        uint32_t ppr, sampleTime;
+    };
+    const Values values[] = {
+        {3050.0f, 30.5f, 0.05f, 4096, 1},
+        {3050.4f, 0.333333343f, 0.005f, 1, 0},
+        {-0.0f, 16777217.0f, 1e-30f, 4294967295u, 4294967295u},
+        {999999.94f, 1000000.1f, -1000000.1f, 0, 12345},
+        {tiny, -tiny, 123.456789f, 3000000000u, 7},
+        {std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+         std::numeric_limits<float>::quiet_NaN(), 10, 10},
+    };
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::German, QLocale::Switzerland), QLocale(QLocale::Arabic, QLocale::Egypt)};
+    for (const QLocale& locale : locales) {
+        const CLocaleScope scope(locale);
+        for (const Values& v : values) {
+            const std::string what = locale.name().toStdString() + " Kp " + std::to_string(v.kp) + " Ki " +
+                                     std::to_string(v.ki) + " Kd " + std::to_string(v.kd);
+            THardwarePage page;
+            page.show();
+            page.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+            TMotorConfig received;
+            received.Kp = v.kp;
+            received.Ki = v.ki;
+            received.Kd = v.kd;
+            received.PPR = v.ppr;
+            received.sampleTime = v.sampleTime;
+            page.ShowMotorConfig(received);
+            const auto sent = received.encode();
+            EXPECT_EQ(page.BuildMotorConfig().encode(), sent) << what;
+            for (QAbstractSpinBox* edit : page.findChildren<QAbstractSpinBox*>()) {
+                edit->setFocus(Qt::TabFocusReason);
+                EXPECT_TRUE(edit->hasFocus()) << edit->objectName().toStdString();
+                QTest::keyClick(edit, Qt::Key_Tab);
+            }
+            EXPECT_EQ(page.BuildMotorConfig().encode(), sent) << what << ", the focus passed through";
+            page.SetStale(true);
+            page.hide();
+            page.show();
+            page.SetStale(false);
+            EXPECT_EQ(page.BuildMotorConfig().encode(), sent) << what << ", greyed and hidden";
+            page.setLocale(QLocale(QLocale::French, QLocale::France));
+            EXPECT_EQ(page.BuildMotorConfig().encode(), sent) << what << ", another locale";
+        }
+    }
+}
+
 TEST(HardwarePage, ChosenEntriesAreWrittenAsDeviceValues) {
     struct Case {
         Combo list;
@@ -525,6 +580,61 @@ TEST(HardwarePage, TheAccessibleToggleOfASwitchFollowsTheAxisRules) {
     EXPECT_TRUE(page.zEnable->isChecked());
     EXPECT_EQ(page.zAxisMax->value(), 100000);
     EXPECT_EQ(page.zAxisMin->value(), -9);
+}
+
+}  // namespace
+}  // namespace dravo::test
+
+namespace dravo::test {
+namespace {
+
+// A change not applied yet is marked, kept when the device's records come again, and put back
+// to the device's values by Discard; a record the user did not touch still shows.
+TEST(HardwarePage, ChangesNotAppliedAreKeptOverRecordsThatComeAgain) {
+    THardwarePage page;
+    QSignalSpy changed(&page, &THardwarePage::UnappliedChangesChanged);
+    TMotorConfig motor;
+    motor.Kp = 30.0f;
+    motor.PPR = 4096;
+    TJoystickConfig joystick;
+    joystick.xAxisMax = 65535;
+    page.ShowMotorConfig(motor);
+    page.ShowJoystickConfig(joystick);
+    EXPECT_FALSE(page.HasUnappliedChanges());
+    EXPECT_TRUE(changed.isEmpty());
+
+    page.edtKp->setValue(45);
+    EXPECT_TRUE(page.HasUnappliedChanges());
+    EXPECT_TRUE(page.btnHardwareApply->font().bold());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed[0][0].toBool());
+
+    // The device's records come again (another showing, a re-plug): the edit stays; the
+    // joystick record, untouched, shows the device's new value.
+    motor.PPR = 8192;
+    joystick.xAxisMax = 30000;
+    page.ReceiveMotorConfig(motor);
+    page.ReceiveJoystickConfig(joystick);
+    EXPECT_EQ(page.BuildMotorConfig().Kp, 45.0f);
+    EXPECT_EQ(page.BuildMotorConfig().PPR, 4096u) << "the whole record's edits stay together";
+    EXPECT_EQ(page.BuildJoystickConfig().xAxisMax, 30000);
+    EXPECT_TRUE(page.HasUnappliedChanges());
+
+    page.Discard();
+    EXPECT_EQ(page.BuildMotorConfig(), motor);
+    EXPECT_FALSE(page.HasUnappliedChanges());
+    EXPECT_FALSE(page.btnHardwareApply->font().bold());
+    EXPECT_FALSE(changed.last()[0].toBool());
+
+    // Applied, the controls' values are what the changes are measured against.
+    page.chkReverseEncoder->setChecked(!page.chkReverseEncoder->isChecked());
+    EXPECT_TRUE(page.HasUnappliedChanges());
+    page.MarkApplied();
+    EXPECT_FALSE(page.HasUnappliedChanges());
+    // Putting a value back by hand ends the change too.
+    page.xAxisMax->setValue(1);
+    page.xAxisMax->setValue(30000);
+    EXPECT_FALSE(page.HasUnappliedChanges());
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(DravoctlTest, RangeWritesTheProfileAsThePageShowsItWithTheNewRange) {
     TWheelBaseConfig stored;
-    stored.totalForceGain = 6543;  // the page shows whole percents: it goes back as 6500
+    stored.totalForceGain = 6543;  // between whole percents: untouched, it goes back as it came
     stored.damperFilter = 300;
     stored.qFactor = 1.2345678f;  // a float goes back bit for bit
     Model()->setWheelBaseConfig(6, stored);
@@ -91,7 +91,6 @@ TEST_F(DravoctlTest, RangeWritesTheProfileAsThePageShowsItWithTheNewRange) {
     EXPECT_EQ(o.out, QStringLiteral("steeringAngle=540\n"));
 
     TWheelBaseConfig expected = stored;
-    expected.totalForceGain = 6500;
     expected.steeringAngle = 540;
     ASSERT_EQ(Writes(DtWheelBaseConfig).size(), 1);
     const QByteArray w = Writes(DtWheelBaseConfig)[0];

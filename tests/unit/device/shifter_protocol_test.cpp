@@ -124,6 +124,10 @@ TEST_F(ShifterProtocolTest, SaveWritesTheRecordLogsItAndAcknowledges) {
 
 TEST_F(ShifterProtocolTest, PlainCommandsCarryTheirCodes) {
     Choose();
+    // The choice's own reads go out after the firmware pause; on a busy machine they must not
+    // fall among a command's writes.
+    simtest::Spin(kFirmwarePauseMs + 20);
+    Settle();
     struct Case {
         void (ShifterLink::*send)();
         int code;

@@ -105,13 +105,13 @@ TEST(BaseSettings, TheRecordsComeBackAsThePageShowsThem) {
     r.userEffect.springGain = 99;
     r.userEffect.eOffset = 65535;
     const ProfileRecords shown = basesettings::AsPageShows(r, 1250);
-    EXPECT_EQ(shown.wheelBase.totalForceGain, 6500);
+    EXPECT_EQ(shown.wheelBase.totalForceGain, 6543) << "the slider left where the record put it";
     EXPECT_EQ(shown.wheelBase.constantGain, 10000);
     EXPECT_EQ(shown.wheelBase.steeringAngle, 1080);
     EXPECT_EQ(shown.wheelBase.damperFilter, 1250);
     EXPECT_EQ(shown.wheelBase.stopForce, 10000);
     EXPECT_EQ(shown.wheelBase.qFactor, 0.7071f);
-    EXPECT_EQ(shown.userEffect.springGain, 0);
+    EXPECT_EQ(shown.userEffect.springGain, 99);
     EXPECT_EQ(shown.userEffect.eOffset, 10000);
     EXPECT_EQ(basesettings::AsPageShows(shown, 1250), shown);
 
@@ -120,6 +120,54 @@ TEST(BaseSettings, TheRecordsComeBackAsThePageShowsThem) {
     EXPECT_EQ(basesettings::ValueText(shown, F("enableSpring")), QStringLiteral("true"));
     EXPECT_EQ(basesettings::FilterLimitFor(0), basesettings::kDefaultFilterLimit);
     EXPECT_EQ(basesettings::FilterLimitFor(2500), 1250);
+}
+
+// What the page shows beside a slider: each field in its unit, every position of a force its own
+// text, numbers in the user's locale without group separators.
+TEST(BaseSettings, EachSlidersPositionIsShownInItsUnit) {
+    struct Case {
+        const char* field;
+        int position;
+        const char* c;       // in the C locale
+        const char* german;  // in German
+    };
+    const Case cases[] = {
+        {"steeringAngle", 180, "180\u00b0", "180\u00b0"},
+        {"steeringAngle", 1080, "1080\u00b0", "1080\u00b0"},
+        {"totalForceGain", 0, "0 %", "0 %"},
+        {"totalForceGain", 65, "65 %", "65 %"},
+        {"usereffects.springGain", 100, "100 %", "100 %"},
+        {"damperFilter", 0, "0 Hz", "0 Hz"},
+        {"damperFilter", 200, "200 Hz", "200 Hz"},
+        {"overAllFilter", 10000, "10000 Hz", "10000 Hz"},
+        {"stopForce", 0, "0.00 %", "0,00 %"},
+        {"stopForce", 1, "0.01 %", "0,01 %"},
+        {"minForce", 6550, "65.50 %", "65,50 %"},
+        {"maxForce", 9999, "99.99 %", "99,99 %"},
+        {"maxForce", 10000, "100.00 %", "100,00 %"},
+        {"eOffset", 6555, "65.55 %", "65,55 %"},
+        {"usereffects.damperForce", 10, "0.10 %", "0,10 %"},
+    };
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const Case& c : cases) {
+        EXPECT_EQ(basesettings::ShownText(F(c.field), c.position), QString::fromUtf8(c.c)) << c.field << " " << c.position;
+        EXPECT_EQ(basesettings::ShownText(F(c.field), c.position, german), QString::fromUtf8(c.german))
+            << c.field << " " << c.position;
+    }
+
+    // Every position a slider can take reads differently from every other.
+    for (const Field& f : basesettings::Fields()) {
+        if (f.kind != basesettings::Kind::Whole && f.kind != basesettings::Kind::Percent) continue;
+        std::set<QString> texts;
+        const int max = basesettings::MaxOf(f, basesettings::kDefaultFilterLimit);
+        for (int position = f.min; position <= max; ++position) texts.insert(basesettings::ShownText(f, position));
+        EXPECT_EQ(texts.size(), static_cast<size_t>(max - f.min + 1)) << f.name;
+    }
+    // Every field a slider shows has a unit.
+    for (const Field& f : basesettings::Fields())
+        if (f.kind == basesettings::Kind::Whole || f.kind == basesettings::Kind::Percent) {
+            EXPECT_FALSE(f.unit.empty()) << f.name;
+        }
 }
 
 }  // namespace

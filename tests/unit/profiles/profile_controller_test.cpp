@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "device/device_router.h"
 #include "device/hid_controller.h"
@@ -74,7 +75,17 @@ protected:
             log << QStringLiteral("%1 %2").arg(level).arg(msg);
         });
         QObject::connect(ctl.get(), &ProfileController::ShowRecords, [this](const ProfileRecords& r) { page = r; });
-        QObject::connect(link.get(), &WheelBaseLink::ApplyRequested, ctl.get(), &ProfileController::Apply);
+        // As the window does: the end of the stored profile's load may offer its files first.
+        QObject::connect(link.get(), &WheelBaseLink::ApplyRequested, ctl.get(), [this] {
+            if (!ctl->OfferStoredFiles()) ctl->Apply();
+        });
+        if (pageFollowsDevice) {
+            QObject::connect(link.get(), &WheelBaseLink::WheelBaseConfigReceived,
+                             [this](const TWheelBaseConfig& r) { page.wheelBase = r; });
+            QObject::connect(link.get(), &WheelBaseLink::UserEffectConfigReceived,
+                             [this](const TUserEffectConfig& r) { page.userEffect = r; });
+        }
+        if (beforeStart) beforeStart();
         QObject::connect(link.get(), &WheelBaseLink::FirstConnection, ctl.get(),
                          &ProfileController::ApplyStoredProfile);
         link->SetStartup(true);
@@ -125,6 +136,8 @@ protected:
     std::unique_ptr<ProfileController> ctl;
     ProfileRecords page;  // what "the page" shows
     bool pageValid = true;
+    bool pageFollowsDevice = false;     // the page shows the records the wheel base sends
+    std::function<void()> beforeStart;  // runs once the simulated wheel base exists
     int editedReads = 0;
     QStringList log;
 };
@@ -323,6 +336,68 @@ TEST_F(ProfileControllerTest, ADeletionThatCannotMoveAFolderChangesNothing) {
     EXPECT_FALSE(LogHas(QStringLiteral("Adjusting other profiles...")));
     simtest::Spin(50);
     EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
+}
+
+// At the start, a custom profile whose slot in the wheel base holds other values than its files
+// asks which to keep, and nothing is written over the other without that answer.
+TEST_F(ProfileControllerTest, AtTheStartACustomProfileThatDiffersFromItsFilesAsksWhichToKeep) {
+    struct Case {
+        const char* name;
+        bool differs;
+        Prompts::Answer answer;
+        bool filesApplied;
+    };
+    for (const Case c : {Case{"same values", false, Prompts::Answer::Cancel, false},
+                         Case{"differs, the files", true, Prompts::Answer::Yes, true},
+                         Case{"differs, the wheel base's", true, Prompts::Answer::No, false}}) {
+        SCOPED_TRACE(c.name);
+        ProfileRecords device = Gt3();
+        if (c.differs) device.wheelBase.steeringAngle = 900;
+        ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));
+        const QString folder = profiles::CustomProfileFolder(ProfilesDir(), 0);
+        QFile file(QDir(folder).filePath(profiles::kWheelBaseFile));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray fileBefore = file.readAll();
+        file.close();
+        pageFollowsDevice = true;
+        beforeStart = [&] {
+            Model()->setWheelBaseConfig(10, device.wheelBase);
+            Model()->setUserEffectConfig(10, device.userEffect);
+        };
+        prompts.answers = {c.answer};
+        Start("[Profiles]\nActiveProfile=4\n[UserProfiles]\nTotal=1\nName0=GT3\n");
+        Quiet();
+
+        EXPECT_EQ(prompts.asked.size(), c.differs ? 1 : 0);
+        if (c.differs) {
+            EXPECT_TRUE(prompts.asked[0].startsWith(
+                QStringLiteral("Profiles|The wheel base holds other values for \"GT3\" than its file.")));
+        }
+        EXPECT_EQ(page, c.filesApplied ? Gt3() : device);
+        EXPECT_EQ(Model()->wheelBaseConfig(10), c.filesApplied ? Gt3().wheelBase : device.wheelBase);
+        EXPECT_EQ(Model()->activeWheelBaseConfig(), c.filesApplied ? Gt3().wheelBase : device.wheelBase);
+        EXPECT_EQ(Model()->savesInto(10), c.filesApplied ? 1 : 0);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), fileBefore) << "the files are never written over with the wheel base's values";
+        file.close();
+        if (c.differs && !c.filesApplied) {
+            EXPECT_TRUE(LogHas(QStringLiteral("the wheel base's values are kept; its file differs and is unchanged")));
+        }
+
+        // The next load is not the start's: it asks nothing.
+        prompts.asked.clear();
+        ctl->Load();
+        Quiet();
+        EXPECT_TRUE(prompts.asked.isEmpty());
+
+        ctl.reset();
+        router.reset();
+        shifters.reset();
+        link.reset();
+        hid.reset();
+        log.clear();
+        QDir(ProfilesDir()).removeRecursively();
+    }
 }
 
 }  // namespace

@@ -9,38 +9,24 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "settings_test_support.h"
+
 namespace dravo {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ReadEntryFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteFile(const QString& path, const QByteArray& text) {
+void WriteEntryFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
 }
 
-// Sets an environment variable for the scope, then puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
+using test::ScopedEnv;
 
 class AutostartTest : public ::testing::Test {
 protected:
@@ -65,20 +51,20 @@ TEST_F(AutostartTest, TheUsersFolderIsTheXdgConfigHomesOrElseTheHomeConfig) {
 
 TEST_F(AutostartTest, EnablingWritesTheEntryAndDisablingRemovesOnlyIt) {
     // The user's own entries, and another program's, stay as they are.
-    WriteFile(Folder() + QStringLiteral("/other.desktop"), "[Desktop Entry]\nExec=other\n");
-    WriteFile(Folder() + QStringLiteral("/com.dravo_racing.DravoWheelConfig.desktop.bak"), "mine");
+    WriteEntryFile(Folder() + QStringLiteral("/other.desktop"), "[Desktop Entry]\nExec=other\n");
+    WriteEntryFile(Folder() + QStringLiteral("/com.dravo_racing.DravoWheelConfig.desktop.bak"), "mine");
     Autostart autostart({Folder(), {}, QStringLiteral("/opt/dravo/DravoWheelConfig")});
     EXPECT_FALSE(autostart.Enabled());
     QString error;
     ASSERT_TRUE(autostart.SetEnabled(true, &error)) << error.toStdString();
     EXPECT_TRUE(autostart.Enabled());
-    EXPECT_TRUE(ReadAll(Entry()).contains("\nExec=/opt/dravo/DravoWheelConfig --minimised\n"));
+    EXPECT_TRUE(ReadEntryFile(Entry()).contains("\nExec=/opt/dravo/DravoWheelConfig --minimised\n"));
     ASSERT_TRUE(autostart.SetEnabled(false, &error)) << error.toStdString();
     EXPECT_FALSE(autostart.Enabled());
     EXPECT_FALSE(QFileInfo::exists(Entry()));
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), (QStringList{QStringLiteral("com.dravo_racing.DravoWheelConfig.desktop.bak"),
                                                                  QStringLiteral("other.desktop")}));
-    EXPECT_EQ(ReadAll(Folder() + QStringLiteral("/other.desktop")), "[Desktop Entry]\nExec=other\n");
+    EXPECT_EQ(ReadEntryFile(Folder() + QStringLiteral("/other.desktop")), "[Desktop Entry]\nExec=other\n");
     // Disabling what is not there is done, not an error.
     EXPECT_TRUE(autostart.SetEnabled(false, &error));
 }
@@ -86,11 +72,11 @@ TEST_F(AutostartTest, EnablingWritesTheEntryAndDisablingRemovesOnlyIt) {
 TEST_F(AutostartTest, TheInstalledEntryIsCopiedAsItIs) {
     const QString installed = dir.filePath(QStringLiteral("usr/share/dravo-wheel-config/autostart/entry.desktop"));
     const QByteArray text = "[Desktop Entry]\nType=Application\nName=DravoWheelConfig\nExec=DravoWheelConfig --minimised\n";
-    WriteFile(installed, text);
+    WriteEntryFile(installed, text);
     Autostart autostart({Folder(), installed, QStringLiteral("/somewhere/else/DravoWheelConfig")});
     QString error;
     ASSERT_TRUE(autostart.SetEnabled(true, &error)) << error.toStdString();
-    EXPECT_EQ(ReadAll(Entry()), text);
+    EXPECT_EQ(ReadEntryFile(Entry()), text);
     EXPECT_FALSE(QFileInfo(Entry()).isSymLink());
 }
 
@@ -98,7 +84,7 @@ TEST_F(AutostartTest, TheInstalledEntryIsCopiedAsItIs) {
 TEST_F(AutostartTest, TheEntryOfTheProgramNamedPlainlyIsTheInstalledOne) {
     QString error;
     EXPECT_EQ(Autostart::EntryFor(QStringLiteral("DravoWheelConfig"), &error),
-              ReadAll(QStringLiteral(DRAVO_TEST_DATA "/../../dist/linux/autostart/com.dravo_racing.DravoWheelConfig.desktop")));
+              ReadEntryFile(QStringLiteral(DRAVO_TEST_DATA "/../../dist/linux/autostart/com.dravo_racing.DravoWheelConfig.desktop")));
 }
 
 // A path with characters that a desktop's command line reads specially still starts exactly
@@ -143,26 +129,26 @@ TEST_F(AutostartTest, AnEntrySwitchedOffInItselfIsNotEnabled) {
     };
     Autostart autostart({Folder(), {}, QStringLiteral("/opt/dravo/DravoWheelConfig")});
     for (const auto& [text, enabled] : cases) {
-        WriteFile(Entry(), text);
+        WriteEntryFile(Entry(), text);
         EXPECT_EQ(autostart.Enabled(), enabled) << text;
     }
     // Enabling again writes an entry that is on.
     QString error;
-    WriteFile(Entry(), "[Desktop Entry]\nHidden=true\n");
+    WriteEntryFile(Entry(), "[Desktop Entry]\nHidden=true\n");
     ASSERT_TRUE(autostart.SetEnabled(true, &error));
     EXPECT_TRUE(autostart.Enabled());
 }
 
 TEST_F(AutostartTest, ALinkIsRemovedOrReplacedNeverWrittenThrough) {
     const QString target = dir.filePath(QStringLiteral("elsewhere.desktop"));
-    WriteFile(target, "[Desktop Entry]\nHidden=true\n");
+    WriteEntryFile(target, "[Desktop Entry]\nHidden=true\n");
     QDir().mkpath(Folder());
     ASSERT_TRUE(QFile::link(target, Entry()));
     Autostart autostart({Folder(), {}, QStringLiteral("/opt/dravo/DravoWheelConfig")});
     QString error;
     ASSERT_TRUE(autostart.SetEnabled(true, &error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo(Entry()).isSymLink());
-    EXPECT_EQ(ReadAll(target), "[Desktop Entry]\nHidden=true\n");
+    EXPECT_EQ(ReadEntryFile(target), "[Desktop Entry]\nHidden=true\n");
 
     ASSERT_TRUE(QFile::remove(Entry()));
     ASSERT_TRUE(QFile::link(target, Entry()));
@@ -172,7 +158,7 @@ TEST_F(AutostartTest, ALinkIsRemovedOrReplacedNeverWrittenThrough) {
 }
 
 TEST_F(AutostartTest, AFolderThatCannotBeMadeIsReportedAndNothingIsThrown) {
-    WriteFile(dir.filePath(QStringLiteral("config/autostart")), "a file where the folder should be");
+    WriteEntryFile(dir.filePath(QStringLiteral("config/autostart")), "a file where the folder should be");
     Autostart autostart({Folder(), {}, QStringLiteral("/opt/dravo/DravoWheelConfig")});
     QString error;
     EXPECT_FALSE(autostart.SetEnabled(true, &error));

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -190,6 +192,45 @@ TEST_F(WheelBaseModelTest, SaveStoresTheActiveConfigurationAndAnswersWithItsRequ
     EXPECT_EQ(model.wheelBaseConfig(9), wb);
     EXPECT_EQ(model.savesInto(9), 1);
     EXPECT_EQ(model.savesInto(11), 1);
+}
+
+// With a store file, what was saved survives into the next run's model, as a real wheel base
+// keeps it in its flash; what was only written does not. A damaged store keeps factory values.
+TEST_F(WheelBaseModelTest, SavedSlotsAndDeviceRecordsAreKeptInTheStoreFileAcrossRuns) {
+    QTemporaryDir dir;
+    const QString store = WheelBaseStoreFile(dir.filePath(QStringLiteral("profiles")));
+    EXPECT_EQ(store, dir.filePath(QStringLiteral("simulated-wheelbase.json")));
+    model.setStoreFile(store);
+    TWheelBaseConfig saved;
+    saved.steeringAngle = 540;
+    send(Write(6, saved));
+    send(CommandReport(8, proto::CmdSave, 7, proto::RqProfileSave, 255));
+    TMotorConfig motor;
+    motor.Kp = 45.5f;
+    model.setMotorConfig(motor);
+    send(CommandReport(11, proto::CmdSave, 7, proto::RqLoadOrHardwareSave, 255));
+    TWheelBaseConfig unsaved;
+    unsaved.steeringAngle = 900;
+    send(Write(6, unsaved));
+
+    WheelBaseModel next;
+    next.setStoreFile(store);
+    EXPECT_EQ(next.wheelBaseConfig(8), saved);
+    EXPECT_EQ(next.motorConfig(), motor);
+    EXPECT_EQ(next.wheelBaseConfig(9), TWheelBaseConfig{}) << "slot 9 was never saved";
+
+    QFile damaged(store);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(R"({"slots": [{"slot": 8, "wheelBase": "00ff"}, {"slot": 99, "wheelBase": 3}], "motor": 5})");
+    damaged.close();
+    WheelBaseModel factory;
+    factory.setStoreFile(store);
+    EXPECT_EQ(factory.wheelBaseConfig(8), TWheelBaseConfig{});
+    EXPECT_EQ(factory.motorConfig(), TMotorConfig{});
+
+    WheelBaseModel missing;
+    missing.setStoreFile(dir.filePath(QStringLiteral("none/simulated-wheelbase.json")));
+    EXPECT_EQ(missing.wheelBaseConfig(8), TWheelBaseConfig{});
 }
 
 TEST_F(WheelBaseModelTest, AcknowledgementsCalibrationAndCentringAreRecorded) {
