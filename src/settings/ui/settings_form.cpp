@@ -1,6 +1,7 @@
 #include "settings/ui/settings_form.h"
 
 #include <QGroupBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -23,7 +24,6 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     setWindowTitle(QStringLiteral("Preferences"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(444, 322);
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -77,6 +77,9 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     buttonRow->addWidget(btnOK);
     buttonRow->addWidget(btnCancel);
     layout->addWidget(buttons);
+    // A fixed size: the width it always had, and the height that its rows need (the desktop's
+    // group came after the size was chosen, so it is never squeezed into it).
+    setFixedSize(444, std::max(322, layout->sizeHint().height()));
 
     connect(btnOK, &QPushButton::clicked, this, [this] {
         emit OkClicked();
@@ -132,9 +135,8 @@ void TFormSettings::StoreBool(const char* key, bool value) {
 
 void TFormSettings::SetTrayAvailable(bool available) {
     chkCloseToTray->setEnabled(available);
-    chkCloseToTray->setToolTip(
-        QStringLiteral("The close box hides the window in the system tray; the program keeps running (File > Exit "
-                       "and Quit in the tray's menu end it)"));
+    chkCloseToTray->setToolTip(QStringLiteral("The close box hides the window and the program keeps running in the "
+                                              "system tray;\nFile > Exit and the tray's Quit end it"));
     ui::SetDisabledReason(chkCloseToTray, QStringLiteral("No system tray on this desktop"));
     chkStartMinimised->setToolTip(
         available ? QStringLiteral("Start with the window hidden in the system tray")
