@@ -7,6 +7,8 @@
 #   <prefix>/share/icons/hicolor/*/apps       the icon: scalable SVG and PNG sizes
 #   <prefix>/share/doc/dravo-wheel-config     the user guide (web pages and pictures), copyright,
 #                                             changelog.gz
+#   <prefix>/share/dravo-wheel-config/autostart  the autostart entry, copied to the user's
+#                                             autostart folder when Preferences asks for it
 include(GNUInstallDirs)
 
 set(DRAVO_APP_ID com.dravo_racing.DravoWheelConfig)
@@ -17,6 +19,11 @@ set(DRAVO_LINUX_DIST ${PROJECT_SOURCE_DIR}/dist/linux)
 # The program finds the installed rule from its own folder: it runs installed when the rule is there.
 file(RELATIVE_PATH DRAVO_RULES_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${DRAVO_UDEV_RULES_DIR})
 target_compile_definitions(dravo_core PRIVATE DRAVO_RULES_FROM_BINDIR="${DRAVO_RULES_FROM_BINDIR}")
+# It finds its installed autostart entry the same way. No desktop reads the entry from there: only
+# the user's choice in Preferences puts a copy of it into effect.
+set(DRAVO_AUTOSTART_DIR ${CMAKE_INSTALL_DATADIR}/dravo-wheel-config/autostart)
+file(RELATIVE_PATH DRAVO_AUTOSTART_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${DRAVO_AUTOSTART_DIR})
+target_compile_definitions(dravo_core PRIVATE DRAVO_AUTOSTART_FROM_BINDIR="${DRAVO_AUTOSTART_FROM_BINDIR}")
 
 install(TARGETS DravoWheelConfig dravoctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET dravo-devsim)
@@ -24,6 +31,7 @@ if(TARGET dravo-devsim)
 endif()
 install(FILES ${DRAVO_LINUX_DIST}/70-dravo.rules DESTINATION ${DRAVO_UDEV_RULES_DIR})
 install(FILES ${DRAVO_LINUX_DIST}/${DRAVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${DRAVO_LINUX_DIST}/autostart/${DRAVO_APP_ID}.desktop DESTINATION ${DRAVO_AUTOSTART_DIR})
 install(FILES ${DRAVO_LINUX_DIST}/${DRAVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DRAVO_LINUX_DIST}/icons/${DRAVO_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${DRAVO_ICON_SIZES})

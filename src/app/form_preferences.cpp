@@ -4,6 +4,7 @@
 #include "app/main_form.h"
 #include "device/wheelbase_controller.h"
 #include "profiles/live_apply.h"
+#include "settings/autostart.h"
 #include "settings/ui/settings_form.h"
 
 namespace dravo {
@@ -28,7 +29,11 @@ TFormSettings* TMainForm::Preferences() {
 
 void TMainForm::mMenuPrefClick() {
     // Modal to the window, without a loop of its own: the program goes on handling reports.
-    if (!Preferences()->isVisible()) FormSettings->open();
+    if (Preferences()->isVisible()) return;
+    // The desktop as it is now: its tray, and the autostart folder of the environment.
+    FormSettings->SetTrayAvailable(TrayAvailable());
+    FormSettings->SetAutostart(Autostart::ThisProgram());
+    FormSettings->open();
 }
 
 }  // namespace dravo

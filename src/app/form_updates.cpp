@@ -21,7 +21,7 @@ void TMainForm::CreateUpdater() {
     connect(updateCtl_.get(), &UpdateController::UpdateAvailable, this,
             [this] { Notify(QStringLiteral("Update available"), 20000, true); });
     connect(updateCtl_.get(), &UpdateController::EndProgramRequested, this, [this] {
-        close();
+        Quit();  // not the close box: the window closes even when it would go into the tray
         QCoreApplication::quit();
     });
     connect(menu_->mMenuCheckUpdates, &QAction::triggered, updateCtl_.get(), &UpdateController::MenuCheck);

@@ -14,6 +14,7 @@
 #include "device/hid/hidapi_backend.h"
 #include "device/hid/socket_backend.h"
 #include "common/app_paths.h"
+#include "settings/autostart.h"
 #include "simulated_bus.h"
 #include "wheelbase_model.h"
 #include "tools/upgrade_handover.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("com.dravo_racing.DravoWheelConfig"));
     // The icon's pictures are the installed ones, built into the program: no icon theme is
     // searched at start-up, and the windows have their icon wherever the program runs from.
+    // The pictures are in a static library: named by path only, they would not be linked in.
+    Q_INIT_RESOURCE(resources);
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128})
         icon.addFile(QStringLiteral(":/icons/app-%1.png").arg(size), QSize(size, size));
@@ -49,9 +52,13 @@ int main(int argc, char* argv[]) {
                                     QStringLiteral("PATH"));
     const QCommandLineOption noUpdateCheck(QStringLiteral("no-update-check"),
                                            QStringLiteral("Do not check for updates at start-up."));
+    const QCommandLineOption minimised(
+        QLatin1String(dravo::kStartMinimisedOption),
+        QStringLiteral("Start with the window hidden in the system tray (minimised where the desktop has no tray)."));
     parser.addOption(simulate);
     parser.addOption(socket);
     parser.addOption(noUpdateCheck);
+    parser.addOption(minimised);
     parser.process(app);  // unknown options end the program with a message
     if (parser.isSet(simulate) && parser.isSet(socket)) {
         std::fputs("DravoWheelConfig: --simulate and --device-socket exclude each other\n", stderr);
@@ -86,11 +93,7 @@ int main(int argc, char* argv[]) {
         dravo::TMainForm form(std::move(backend), std::move(options));
         // The simulated wheel base keeps its saved slots between runs, as a real one does.
         if (bus) dravo::AddSimulationMenu(form, *bus, dravo::sim::WheelBaseStoreFile(dravo::AppPaths::profilesDir()));
-        QObject::connect(&instance, &dravo::SingleInstance::raiseRequested, &form, [&form] {
-            form.showNormal();
-            form.raise();
-            form.activateWindow();
-        });
+        QObject::connect(&instance, &dravo::SingleInstance::raiseRequested, &form, &dravo::TMainForm::ShowWindow);
 #ifdef Q_OS_UNIX
         form.WatchSystemEvents(&termination);
 #else
@@ -102,7 +105,7 @@ int main(int argc, char* argv[]) {
                 form.Commands().Run(request, std::move(reply));
             });
         dravo::EndProgramWhenClosed(form);
-        form.show();
+        form.ShowAtStart(parser.isSet(minimised));
         rc = app.exec();
         instance.setCommandHandler({});
     }

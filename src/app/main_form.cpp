@@ -171,6 +171,12 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    StartUp();
+}
+
+void TMainForm::StartUp() {
+    if (started_) return;
+    started_ = true;
     ApplyTheme(config_->ReadInteger(QStringLiteral("Themes"), QStringLiteral("Active"), 0), false);
     // The rest once the window is on the screen: the log window, the start-up lines, the update
     // check and the first device scan do not delay it.
@@ -179,7 +185,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
     if (Closing) return;
-    if (options_.showLogWindow) ShowLogWindow();
+    // A window that starts in the tray or minimised brings its log window along when it shows.
+    if (options_.showLogWindow) {
+        if (isVisible() && !isMinimized()) ShowLogWindow();
+        else logWindowPending_ = true;
+    }
+    CreateTray();
+    TrayInUse();
     SetSysLog(kLogInfo,
               QStringLiteral("Starting up Dravo UI\r\nVersion:") + GetFileVersion() +
                   QStringLiteral("\r\nBuild date: ") +
@@ -247,7 +259,7 @@ TShifterPage* TMainForm::ShifterPage() {
 
 void TMainForm::CreateMenu() {
     menu_ = new TAppMenu(this, pages_);
-    connect(menu_->mMenuExit, &QAction::triggered, this, &QWidget::close);
+    connect(menu_->mMenuExit, &QAction::triggered, this, &TMainForm::Quit);
     connect(menu_->mMenuDarkTheme, &QAction::triggered, this, [this] { ApplyTheme(0, true); });
     connect(menu_->mMenuLightTheme, &QAction::triggered, this, [this] { ApplyTheme(1, true); });
     connect(menu_->mMenuWindowLog, &QAction::triggered, this, &TMainForm::mMenuWindowLogClick);
@@ -433,6 +445,12 @@ void TMainForm::AnimateBackground(const QColor& to) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // With "Close to tray" the close box hides the window; Quit and the session's end close it.
+    if (!quitting_ && CloseHidesToTray()) {
+        event->ignore();
+        HideToTray(true);
+        return;
+    }
     // Quitting with changes not yet applied asks; an ending session or a termination signal
     // (Closing already set) does not wait for an answer.
     if (!Closing && !closed_ && !SettleUnapplied(QStringLiteral("quitting"), false)) {
@@ -446,6 +464,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void EndProgramWhenClosed(TMainForm& form) {
+    // Only then: not when a notice or the log window closes last while the window is in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
     // exit(), not quit(): quit() asks every window to close first and gives up when one refuses.
     QObject::connect(&form, &TMainForm::Closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
@@ -467,7 +487,7 @@ void TMainForm::FormClose() {
     profileCtl_->StoreActive();  // a failure is silent: nothing is logged once closing has begun
     // The notices go with the window, at once: one left on screen kept the program running.
     if (FStack) FStack->CloseAll(false);
-    for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl}) t->stop();
+    for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl, &trayWait_}) t->stop();
     TabBase->StopTimers();
     diagnose_->Cancel();
 }

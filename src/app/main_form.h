@@ -60,6 +60,7 @@ class TProfileGroup;
 class TShifterPage;
 class TStatusBar;
 class TThreadFileLog;
+class TTrayIcon;
 
 // Where the main window keeps its files and what it talks through; tests point it at a temporary
 // folder, short save timers and their own prompts.
@@ -73,6 +74,7 @@ struct MainFormOptions {
     std::function<void()> terminate;  // ends the program at the session's end; none: quit the application
     ShifterDiagnose::Timing diagnoseTiming;
     UpdateOptions updates;  // the update check's address, trust and hand-over
+    std::function<bool()> trayAvailable;  // whether the desktop has a system tray; none: Qt's answer
     QString procRoot;       // empty: /proc (the processes the game profiles look at)
 };
 
@@ -159,6 +161,20 @@ public:
     // --- Profiles ---------------------------------------------------------------------------
     ProfileController& Profiles() const { return *profileCtl_; }
 
+    // --- The system tray (app/form_tray.cpp) ----------------------------------------------
+    // The first showing: hidden in the tray when `minimised` (the command line's --minimised)
+    // or the "Start minimised" setting asks and the desktop has a tray, minimised when it has
+    // none, else shown.
+    void ShowAtStart(bool minimised);
+    // Shows the window (from the tray, or minimised) and brings it to the front.
+    void ShowWindow();
+    // File > Exit and the tray's Quit: the window closes even with "Close to tray" on (asking
+    // first about changes not yet applied, as the close box does).
+    void Quit();
+    // Whether the desktop has a system tray now (the options' answer, else Qt's).
+    bool TrayAvailable() const;
+    // The tray icon and its menu; made with the start-up steps.
+    TTrayIcon* Tray() const { return tray_; }
     // --- Game profiles (app/form_games.cpp) ------------------------------------------------
     // Window > Game profiles...: the table of games and their profiles (modal, made on first use).
     void mMenuWindowGamesClick();
@@ -208,6 +224,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
@@ -223,6 +240,18 @@ private:
     void CreateMenu();
     void CreateTimers();
     void CreateUpdater();
+    // The start-up steps that wait for the event loop (the log window, the start-up lines, the
+    // first device scan), once: at the first showing, or at a start in the tray.
+    void StartUp();
+    void CreateTray();
+    // Whether the tray takes the window: the desktop has one now and the icon is in it.
+    bool TrayInUse();
+    bool CloseHidesToTray();
+    // Hides the window and the log window into the tray; `tell`: the first time ever, says that
+    // the program keeps running there.
+    void HideToTray(bool tell);
+    // The log window that waits for the window to show (queued: the window settles first).
+    void ShowPendingLogWindow();
     void ConnectLogOf(DeviceLink& link);
     void ConnectWheelBase();
     void ConnectHardwarePage();
@@ -305,6 +334,12 @@ private:
     TDebugPage* TabDebug = nullptr;
     TMonitorPage* TabMonitor = nullptr;
     bool shown_ = false;
+    bool started_ = false;           // the start-up steps have begun
+    TTrayIcon* tray_ = nullptr;      // made with the start-up steps
+    bool quitting_ = false;          // Quit: the close box's hiding does not apply
+    bool logWindowPending_ = false;  // shows with the window (it was hidden or minimised)
+    QTimer trayWait_;                // a start in the tray waiting for the desktop's tray
+    int trayWaitTicks_ = 0;
     PageTag activeTag_ = PageTag::Base;  // read for every input report
     // Window lines logged before the log window exists; shown when it is created.
     struct PendingLine {

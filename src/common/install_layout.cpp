@@ -8,6 +8,10 @@
 #define DRAVO_RULES_FROM_BINDIR "../lib/udev/rules.d"
 #endif
 
+#ifndef DRAVO_AUTOSTART_FROM_BINDIR
+#define DRAVO_AUTOSTART_FROM_BINDIR "../share/dravo-wheel-config/autostart"
+#endif
+
 namespace dravo {
 
 QString InstalledUdevRule(const QString& programDir) {
@@ -20,6 +24,13 @@ QString InstalledUdevRule(const QString& programDir) {
 QString InstalledUdevRule() {
     if (!QCoreApplication::instance()) return {};
     return InstalledUdevRule(QCoreApplication::applicationDirPath());
+}
+
+QString InstalledAutostartEntry(const QString& programDir) {
+    if (programDir.isEmpty()) return {};
+    const QString entry = QDir::cleanPath(QDir(programDir).absoluteFilePath(
+        QStringLiteral(DRAVO_AUTOSTART_FROM_BINDIR "/") + QLatin1String(kDesktopEntryName)));
+    return QFileInfo(entry).isFile() ? entry : QString();
 }
 
 QStringList UdevRuleFolders() {

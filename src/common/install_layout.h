@@ -17,6 +17,13 @@ QString InstalledUdevRule(const QString& programDir);
 // The same for the running program (empty before the application object exists).
 QString InstalledUdevRule();
 
+// The name of the program's desktop entry, of its autostart entry too.
+inline constexpr char kDesktopEntryName[] = "com.dravo_racing.DravoWheelConfig.desktop";
+
+// The autostart entry installed with the program (<prefix>/share/dravo-wheel-config/autostart)
+// of a program whose file is in programDir; empty when there is none.
+QString InstalledAutostartEntry(const QString& programDir);
+
 // The folders udev reads rules from, in its order: a file in an earlier folder hides one of the
 // same name in a later one. /etc, /run, /usr/local/lib and /usr/lib (/lib on a system without
 // merged /usr), each with udev/rules.d.

@@ -42,6 +42,10 @@ done
 
 echo "validators"
 desktop-file-validate "$root/usr/share/applications/$dravo_app_id.desktop"
+desktop-file-validate "$root/usr/share/dravo-wheel-config/autostart/$dravo_app_id.desktop"
+# The autostart entry starts the program in the tray, and the program takes that option.
+grep -qx 'Exec=DravoWheelConfig --minimised' "$root/usr/share/dravo-wheel-config/autostart/$dravo_app_id.desktop"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/DravoWheelConfig" --help | grep -q -- '--minimised'
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$dravo_app_id.metainfo.xml"
 appstreamcli validate-tree --no-net --explain "$root"
 # The newest release the metainfo lists is this version.

@@ -13,6 +13,7 @@ dravo_installed_files() {
         usr/bin/dravo-devsim \
         usr/lib/udev/rules.d/70-dravo.rules \
         "usr/share/applications/$dravo_app_id.desktop" \
+        "usr/share/dravo-wheel-config/autostart/$dravo_app_id.desktop" \
         "usr/share/metainfo/$dravo_app_id.metainfo.xml" \
         "usr/share/icons/hicolor/scalable/apps/$dravo_app_id.svg" \
         "$dravo_doc_dir/copyright" \

@@ -1,6 +1,7 @@
 #include "settings/ui/settings_form.h"
 
 #include <QGroupBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "common/ui/controls.h"
 #include "common/ui/disabled_reason.h"
 #include "settings/oskel_config.h"
+#include "settings/tray_settings.h"
 
 namespace dravo {
 
@@ -22,7 +24,6 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     setWindowTitle(QStringLiteral("Preferences"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(444, 322);
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -52,6 +53,19 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     optionsLayout->addStretch(1);
     layout->addWidget(options, 1);
 
+    auto* desktop = new QGroupBox(QStringLiteral("Desktop"), this);
+    desktop->setObjectName(QStringLiteral("sGroupDesktop"));
+    desktop->setAccessibleName(desktop->title());
+    auto* desktopLayout = new QVBoxLayout(desktop);
+    chkCloseToTray = ui::MakeCheckBox(desktop, "chkCloseToTray", QStringLiteral("Close to tray"));
+    chkStartMinimised = ui::MakeCheckBox(desktop, "chkStartMinimised", QStringLiteral("Start minimised"));
+    chkAutostart = ui::MakeCheckBox(desktop, "chkAutostart", QStringLiteral("Start with the desktop session"));
+    for (QCheckBox* box : {chkCloseToTray, chkStartMinimised, chkAutostart}) desktopLayout->addWidget(box);
+    layout->addWidget(desktop);
+    SetTrayAvailable(false);
+    chkAutostart->setEnabled(false);  // until the owner names the entry
+    ui::SetDisabledReason(chkAutostart, QStringLiteral("the autostart folder is not known yet"));
+
     auto* buttons = new QGroupBox(this);
     buttons->setObjectName(QStringLiteral("sGroupBox2"));
     buttons->setFixedHeight(66);
@@ -63,6 +77,9 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
     buttonRow->addWidget(btnOK);
     buttonRow->addWidget(btnCancel);
     layout->addWidget(buttons);
+    // A fixed size: the width it always had, and the height that its rows need (the desktop's
+    // group came after the size was chosen, so it is never squeezed into it).
+    setFixedSize(444, std::max(322, layout->sizeHint().height()));
 
     connect(btnOK, &QPushButton::clicked, this, [this] {
         emit OkClicked();
@@ -79,6 +96,11 @@ TFormSettings::TFormSettings(TOskelConfig& config, QWidget* parent) : QDialog(pa
         }
         emit ApplyAsYouMoveChanged(on);
     });
+    connect(chkCloseToTray, &QCheckBox::clicked, this,
+            [this](bool on) { StoreBool(tray_settings::kCloseToTray, on); });
+    connect(chkStartMinimised, &QCheckBox::clicked, this,
+            [this](bool on) { StoreBool(tray_settings::kStartMinimised, on); });
+    connect(chkAutostart, &QCheckBox::clicked, this, &TFormSettings::chkAutostartClick);
 }
 
 bool TFormSettings::ApplyAsYouMove(TOskelConfig& config) { return config.ReadBool(kGeneral, kApplyAsYouMove, false); }
@@ -88,6 +110,9 @@ void TFormSettings::FormCreate() {
     // the default), and a settings file is never rewritten for a value it already means.
     chkForUpdates->setChecked(config_.ReadBool(kGeneral, kCheck4Updates, true));
     chkApplyAsYouMove->setChecked(ApplyAsYouMove(config_));
+    const QString section = QLatin1String(tray_settings::kSection);
+    chkCloseToTray->setChecked(config_.ReadBool(section, QLatin1String(tray_settings::kCloseToTray), false));
+    chkStartMinimised->setChecked(config_.ReadBool(section, QLatin1String(tray_settings::kStartMinimised), false));
 }
 
 void TFormSettings::chkForUpdatesClick() {
@@ -97,6 +122,40 @@ void TFormSettings::chkForUpdatesClick() {
     } catch (const std::exception& e) {
         emit WriteFailed(QString::fromUtf8(e.what()));
     }
+}
+
+void TFormSettings::StoreBool(const char* key, bool value) {
+    // Stored at once, like the update box.
+    try {
+        config_.WriteBool(QLatin1String(tray_settings::kSection), QLatin1String(key), value);
+    } catch (const std::exception& e) {
+        emit WriteFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormSettings::SetTrayAvailable(bool available) {
+    chkCloseToTray->setEnabled(available);
+    chkCloseToTray->setToolTip(QStringLiteral("The close box hides the window and the program keeps running in the "
+                                              "system tray;\nFile > Exit and the tray's Quit end it"));
+    ui::SetDisabledReason(chkCloseToTray, QStringLiteral("No system tray on this desktop"));
+    chkStartMinimised->setToolTip(
+        available ? QStringLiteral("Start with the window hidden in the system tray")
+                  : QStringLiteral("No system tray on this desktop: the window starts minimised"));
+}
+
+void TFormSettings::SetAutostart(const Autostart& autostart) {
+    autostart_ = autostart;
+    chkAutostart->setEnabled(true);
+    chkAutostart->setToolTip(QStringLiteral("Start DravoWheelConfig in the system tray when you log in\n(the entry ") +
+                             autostart_.EntryPath() + QLatin1Char(')'));
+    chkAutostart->setChecked(autostart_.Enabled());
+}
+
+void TFormSettings::chkAutostartClick() {
+    QString error;
+    if (!autostart_.SetEnabled(chkAutostart->isChecked(), &error)) emit WriteFailed(error);
+    // The box shows what is on disk, whatever happened.
+    chkAutostart->setChecked(autostart_.Enabled());
 }
 
 TGeneralConfig TFormSettings::GeneralConfig() const {

@@ -1,12 +1,14 @@
 #pragma once
 // The preferences dialog: the wheel base's general configuration (force multiplier, encoder
-// position correction, debug mode) and the start-up update check. Made once and reused; every
+// position correction, debug mode), the start-up update check, and the program's place on the
+// desktop (close to the tray, start minimised, start with the desktop session). Made once and reused; every
 // showing asks the wheel base for its general configuration afresh, and OK stays off until the
 // answer is shown, so OK only ever writes the device's values with the user's changes.
 #include <QDialog>
 #include <functional>
 
 #include "common/ui/decimal_edit.h"
+#include "settings/autostart.h"
 #include "wheelbase/records.h"
 
 class QCheckBox;
@@ -32,12 +34,21 @@ public:
     static bool ApplyAsYouMove(TOskelConfig& config);
     // Puts a general configuration read from the wheel base into the controls and enables OK.
     void ShowGeneralConfig(const TGeneralConfig& config);
+    // The desktop's tray as it is now: without one "Close to tray" is off and says why, and
+    // "Start minimised" says that the window then starts minimised.
+    void SetTrayAvailable(bool available);
+    // The autostart entry the "Start with the desktop session" box writes and removes; the box
+    // shows whether it is there each time the dialog shows.
+    void SetAutostart(const Autostart& autostart);
 
     ui::TDecimalEdit* forceMultiplier = nullptr;
     QCheckBox* chkEnableEncoderPosFix = nullptr;
     QCheckBox* chkEnableDebug = nullptr;
     QCheckBox* chkForUpdates = nullptr;
     QCheckBox* chkApplyAsYouMove = nullptr;
+    QCheckBox* chkCloseToTray = nullptr;
+    QCheckBox* chkStartMinimised = nullptr;
+    QCheckBox* chkAutostart = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -58,8 +69,11 @@ protected:
 
 private:
     void chkForUpdatesClick();
+    void StoreBool(const char* key, bool value);
+    void chkAutostartClick();
 
     TOskelConfig& config_;
+    Autostart autostart_{AutostartPlaces{}};
 };
 
 }  // namespace dravo

@@ -66,5 +66,25 @@ TEST_F(SettingsFormTest, TheDevicesForceMultiplierGoesBackBitForBit) {
     EXPECT_EQ(form->forceMultiplier->text(), QLocale().toString(1.125, 'f', 3));
 }
 
+// The dialog's size is fixed: each row still gets the height it needs, and none lies over another.
+TEST_F(SettingsFormTest, NoRowIsSqueezedOrOverlapped) {
+    form->show();
+    QList<QWidget*> rows;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QPushButton*>(w) || w == form->forceMultiplier) rows << w;
+    ASSERT_GE(rows.size(), 8);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QRect a(rows[i]->mapTo(form.get(), QPoint(0, 0)), rows[i]->size());
+        EXPECT_GE(a.height(), rows[i]->sizeHint().height()) << rows[i]->objectName().toStdString();
+        EXPECT_TRUE(form->rect().contains(a)) << rows[i]->objectName().toStdString();
+        for (int j = i + 1; j < rows.size(); ++j) {
+            const QRect b(rows[j]->mapTo(form.get(), QPoint(0, 0)), rows[j]->size());
+            EXPECT_FALSE(a.intersects(b)) << rows[i]->objectName().toStdString() << " and "
+                                          << rows[j]->objectName().toStdString();
+        }
+    }
+    form->close();
+}
+
 }  // namespace
 }  // namespace dravo::test

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,19 @@ TEST(InstalledUdevRule, IsTheRuleInThePrefixOfTheProgramsFolder) {
     QDir(buildTree.root.path()).mkpath(QStringLiteral("lib/udev/rules.d/70-dravo.rules"));  // a folder, not the rule
     EXPECT_TRUE(InstalledUdevRule(buildTree.bin()).isEmpty());
     EXPECT_TRUE(InstalledUdevRule(QString()).isEmpty());
+}
+
+TEST(InstalledAutostartEntry, IsTheEntryInThePrefixOfTheProgramsFolder) {
+    Prefix installed(true);
+    const QString entry =
+        installed.root.path() + QStringLiteral("/share/dravo-wheel-config/autostart/com.dravo_racing.DravoWheelConfig.desktop");
+    EXPECT_TRUE(InstalledAutostartEntry(installed.bin()).isEmpty());
+    QDir().mkpath(QFileInfo(entry).path());
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(InstalledAutostartEntry(installed.bin()), entry);
+    EXPECT_TRUE(InstalledAutostartEntry(QString()).isEmpty());
 }
 
 TEST(UdevReadsRule, OnlyInTheFoldersUdevReads) {
