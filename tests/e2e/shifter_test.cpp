@@ -236,6 +236,10 @@ TEST_F(ShifterPageTest, DiagnoseVerdictsFollowWhatTheShifterSends) {
     ASSERT_TRUE(PumpUntil([this] { return page->btnShifterDiag->isEnabled(); }, 2500));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The faults count answers from now on: the last run's own reads must be answered first,
+        // or on a busy machine their late answers are the ones dropped.
+        ASSERT_TRUE(PumpUntil([this] { return !form->Shifters().LoadPending(); }));
+        Pump(100);
         bus->setFaults(shifter, c.faults);
         const int runsBefore = static_cast<int>(AppLog().count(QStringLiteral("=====DIAG END=====")));
         Click(page->btnShifterDiag);
