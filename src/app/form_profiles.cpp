@@ -21,23 +21,19 @@ void TMainForm::ConnectProfiles() {
         options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir);
     ProfileController* profiles = profileCtl_.get();
     profiles->SetPromptParent(this);
-    profiles->SetEditedSource([this](QString* error) -> std::optional<profiles::ProfileRecords> {
-        const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig(error);
+    // The page's two records, when its wheel base record is one (a Q factor may not be a number).
+    const auto both = [](const std::optional<TWheelBaseConfig>& wheelBase,
+                         const TUserEffectConfig& userEffect) -> std::optional<profiles::ProfileRecords> {
         if (!wheelBase) return std::nullopt;
-        return profiles::ProfileRecords{*wheelBase, TabBase->BuildUserEffectConfig()};
+        return profiles::ProfileRecords{*wheelBase, userEffect};
+    };
+    profiles->SetEditedSource([this, both](QString* error) {
+        return both(TabBase->BuildWheelBaseConfig(error), TabBase->BuildUserEffectConfig());
     });
     connect(profiles, &ProfileController::Log, this, &TMainForm::SetSysLog);
     // "Apply as you move": the page's changes go out as they are made, paced per record.
-    const auto edited = [this]() -> std::optional<profiles::ProfileRecords> {
-        const std::optional<TWheelBaseConfig> wheelBase = TabBase->BuildWheelBaseConfig();
-        if (!wheelBase) return std::nullopt;
-        return profiles::ProfileRecords{*wheelBase, TabBase->BuildUserEffectConfig()};
-    };
-    const auto shown = [this]() -> std::optional<profiles::ProfileRecords> {
-        const std::optional<TWheelBaseConfig> wheelBase = TabBase->ShownWheelBaseConfig();
-        if (!wheelBase) return std::nullopt;
-        return profiles::ProfileRecords{*wheelBase, TabBase->ShownUserEffectConfig()};
-    };
+    const auto edited = [this, both] { return both(TabBase->BuildWheelBaseConfig(), TabBase->BuildUserEffectConfig()); };
+    const auto shown = [this, both] { return both(TabBase->ShownWheelBaseConfig(), TabBase->ShownUserEffectConfig()); };
     liveApply_ = std::make_unique<LiveApply>(*wheelBase_, edited, shown);
     liveApply_->SetEnabled(TFormSettings::ApplyAsYouMove(*config_));
     ShowChangesSentAsMade();

@@ -36,23 +36,28 @@ void LiveApply::Flush() {
     userEffect_.Flush();
 }
 
-void LiveApply::WriteWheelBase() {
+template <class Record>
+std::optional<Record> LiveApply::Due(Record profiles::ProfileRecords::*member) const {
     // The values as they are now, when they still differ from the wheel base's.
     const std::optional<profiles::ProfileRecords> now = edited_();
-    if (!enabled_ || !now || !link_.Connected()) return;
+    if (!enabled_ || !now || !link_.Connected()) return std::nullopt;
     const std::optional<profiles::ProfileRecords> device = device_();
-    if (device && now->wheelBase == device->wheelBase) return;
-    link_.SendWheelBaseConfig(now->wheelBase);
-    emit WheelBaseSent(now->wheelBase);
+    if (device && (*now).*member == (*device).*member) return std::nullopt;
+    return (*now).*member;
+}
+
+void LiveApply::WriteWheelBase() {
+    if (const auto record = Due(&profiles::ProfileRecords::wheelBase)) {
+        link_.SendWheelBaseConfig(*record);
+        emit WheelBaseSent(*record);
+    }
 }
 
 void LiveApply::WriteUserEffect() {
-    const std::optional<profiles::ProfileRecords> now = edited_();
-    if (!enabled_ || !now || !link_.Connected()) return;
-    const std::optional<profiles::ProfileRecords> device = device_();
-    if (device && now->userEffect == device->userEffect) return;
-    link_.SendUserEffectConfig(now->userEffect);
-    emit UserEffectSent(now->userEffect);
+    if (const auto record = Due(&profiles::ProfileRecords::userEffect)) {
+        link_.SendUserEffectConfig(*record);
+        emit UserEffectSent(*record);
+    }
 }
 
 }  // namespace dravo

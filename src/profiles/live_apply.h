@@ -41,6 +41,10 @@ signals:
 private:
     void WriteWheelBase();
     void WriteUserEffect();
+    // One record of the page, when it is to be written now (the option on, a wheel base there,
+    // and the record differing from the wheel base's).
+    template <class Record>
+    std::optional<Record> Due(Record profiles::ProfileRecords::*member) const;
 
     WheelBaseLink& link_;
     RecordsSource edited_;
