@@ -10,12 +10,6 @@ namespace dravo {
 
 void TMainForm::DevMonTimer() {
     if (Sleeping) return;
-    // The filter sliders cannot go past half the force-feedback loop frequency of this wheel
-    // base; until it has reported its frequency they are not limited.
-    if (activeTag_ == PageTag::Base) {
-        const int ffbFreq = wheelBase_->ReportedFfbFrequency();
-        TabBase->SetFilterLimit(ffbFreq > 0 ? ffbFreq / 2 : TBasePage::kDefaultFilterLimit);
-    }
     shifters_->CheckConnection();
     if (TabShifter)
         TabShifter->SetShifterPresent(shifters_->CurrentShifter() != nullptr, shifters_->Calibrating(),

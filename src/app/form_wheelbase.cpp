@@ -41,6 +41,9 @@ void TMainForm::ConnectWheelBase() {
     connect(link, &WheelBaseLink::FirstConnection, this, [this] {
         if (activeTag_ == PageTag::Hardware) TabHardwareShow();
     });
+    // The filter sliders never go past the limit the link keeps, from the first record shown.
+    TabBase->SetFilterLimit(link->FilterLimit());
+    connect(link, &WheelBaseLink::FilterLimitChanged, TabBase, &TBasePage::SetFilterLimit);
     // Nothing was read from the wheel base yet: the pages' values are not live.
     ShowWheelBaseConnection(false);
 }

@@ -163,9 +163,11 @@ std::optional<ProfileRecords> DeviceSession::ShownRecords(QString* error) {
 }
 
 void DeviceSession::ShowRecords(const ProfileRecords& records) {
-    shown_ = basesettings::AsPageShows(records, FilterLimit());
+    // Limited when read (ShownRecords), so that a limit known later leaves the values sent as they
+    // came where they are within it.
+    shown_ = basesettings::AsPageShows(records, basesettings::kDefaultFilterLimit);
 }
 
-int DeviceSession::FilterLimit() { return basesettings::FilterLimitFor(wheelBase_->ReportedFfbFrequency()); }
+int DeviceSession::FilterLimit() { return wheelBase_->FilterLimit(); }
 
 }  // namespace dravo::cli

@@ -3,6 +3,9 @@
 #include "device/response.h"
 #include "log/app_logger.h"
 #include "wheelbase/record_json.h"
+#include "wheelbase/value_maps.h"
+
+#include <algorithm>
 
 namespace dravo {
 
@@ -74,13 +77,15 @@ void WheelBaseLink::Arrival(const HidDeviceRef& dev) {
         emit SysLog(kLogInfo, QStringLiteral("Wheel connected."));
         emit Notice(QStringLiteral("Wheel connected"));
         RequestFirmwareVersion();
+        // The filter limit comes from the motor settings: they are read before anything else
+        // is read or written, so the device answers them first.
+        RequestMotorConfig();
         if (startup_) {
             emit FirstConnection();
             startup_ = false;
         } else {
             if (refreshProfileOnReconnect_) RefreshProfileRecords();
             RequestJoystickConfig();
-            RequestMotorConfig();
         }
         emit ConnectionChanged(true);
         return;
@@ -105,7 +110,7 @@ void WheelBaseLink::Unplug(const HidDeviceRef& dev) {
 
 void WheelBaseLink::Disconnected() {
     found_ = false;
-    reportedFfbFreq_ = 0;
+    SetFfbFrequency(0);
     // Nothing the device was asked can be answered any more, and a load it was running is over.
     requestQ_.Clear();
     EndProfileLoad();
@@ -255,13 +260,51 @@ void WheelBaseLink::SendRecord(const Record& record, const QString& identifier) 
     Send(current_, c.bytes, identifier, c.length, false);
 }
 
-void WheelBaseLink::SendWheelBaseConfig(const TWheelBaseConfig& config) { SendRecord(config, QStringLiteral("Wheelbase")); }
+int WheelBaseLink::StrictestFilterLimit() {
+    return *std::min_element(kFfbFreqValues.begin(), kFfbFreqValues.end()) / 2;
+}
+
+int WheelBaseLink::FilterLimit() const { return reportedFfbFreq_ > 0 ? reportedFfbFreq_ / 2 : StrictestFilterLimit(); }
+
+void WheelBaseLink::SetFfbFrequency(int hz) {
+    const int before = FilterLimit();
+    reportedFfbFreq_ = hz;
+    if (FilterLimit() != before) emit FilterLimitChanged(FilterLimit());
+}
+
+void WheelBaseLink::SendWheelBaseConfig(const TWheelBaseConfig& config) {
+    // The last guard of the motor: a cut-off above half the loop frequency never leaves,
+    // whichever command built the record.
+    TWheelBaseConfig sent = config;
+    const int limit = FilterLimit();
+    QStringList lowered;
+    for (auto [member, name] : {std::pair{&TWheelBaseConfig::overAllFilter, "Overall"},
+                                std::pair{&TWheelBaseConfig::damperFilter, "Damper"},
+                                std::pair{&TWheelBaseConfig::inertiaFilter, "Inertia"},
+                                std::pair{&TWheelBaseConfig::frictionFilter, "Friction"}}) {
+        if (sent.*member <= limit) continue;
+        lowered << QStringLiteral("%1 %2 Hz").arg(QLatin1String(name)).arg(sent.*member);
+        sent.*member = static_cast<uint16_t>(limit);
+    }
+    if (!lowered.isEmpty())
+        emit SysLog(kLogWarning, QStringLiteral("Filter cut-off above %1 Hz, half the force-feedback frequency, "
+                                                "sent as %1 Hz: %2")
+                                     .arg(limit)
+                                     .arg(lowered.join(QStringLiteral(", "))));
+    SendRecord(sent, QStringLiteral("Wheelbase"));
+}
 
 void WheelBaseLink::SendUserEffectConfig(const TUserEffectConfig& config) { SendRecord(config, QStringLiteral("User effect")); }
 
 void WheelBaseLink::SendJoystickConfig(const TJoystickConfig& config) { SendRecord(config, QStringLiteral("Joystick")); }
 
-void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) { SendRecord(config, QStringLiteral("Motor")); }
+void WheelBaseLink::SendMotorConfig(const TMotorConfig& config) {
+    const auto payload = config.encode();
+    const CommandBytes c = BuildWrite(slot_, TMotorConfig::kDataType, TMotorConfig::kObject, payload);
+    // The wheel base runs at the frequency it took from the moment it took it.
+    Send(current_, c.bytes, QStringLiteral("Motor"), c.length, false,
+         [this, hz = config.ffbFreq] { SetFfbFrequency(hz); });
+}
 
 void WheelBaseLink::RequestGeneralConfig() {
     if (!current_) return;
@@ -336,10 +379,19 @@ void WheelBaseLink::timerSaveTimeoutTimer() {
 
 void WheelBaseLink::DeviceData(const HidDeviceRef& dev, quint8 reportId, std::span<const uint8_t> data) {
     // Closing and sleeping were checked on the way (DeviceRouter).
-    if (!dev || !reportsWanted_) return;
+    if (!dev) return;
     if (dev->VendorID() != kVendorId || dev->ProductID() != kWheelBaseProductId) return;
-    if (IsCommandInterface(*dev)) HandleWheelBaseReport(dev, reportId, 0, data);
-    else HandleWheelBaseReport(dev, kResponseReportId, 1, data);  // the data interface: one extra leading byte
+    const bool command = IsCommandInterface(*dev);
+    const quint8 id = command ? reportId : kResponseReportId;
+    const int offset = command ? 0 : 1;  // the data interface: one extra leading byte
+    if (!reportsWanted_) {
+        // The one answer taken while no wheel base page shows: the motor settings the filter
+        // limit comes from.
+        if (id != kResponseReportId || !requestQ_.IsPending(RqMotor)) return;
+        const auto response = ParseResponse(data, offset);
+        if (!response || response->requestId != RqMotor) return;
+    }
+    HandleWheelBaseReport(dev, id, offset, data);
 }
 
 void WheelBaseLink::HandleWheelBaseReport(const HidDeviceRef&, quint8 reportId, int dataOffset,
@@ -397,7 +449,7 @@ void WheelBaseLink::DecodeWheelBaseResponse(uint8_t dataType, std::span<const ui
             break;
         case DtJoystickConfig: Deliver(payload, &WheelBaseLink::JoystickConfigReceived, nullptr); break;
         case DtMotorConfig:
-            if (const auto motor = TMotorConfig::decode(payload)) reportedFfbFreq_ = motor->ffbFreq;
+            if (const auto motor = TMotorConfig::decode(payload)) SetFfbFrequency(motor->ffbFreq);
             Deliver(payload, &WheelBaseLink::MotorConfigReceived, "[motorReport]");
             break;
         case DtWheelBaseConfig: Deliver(payload, &WheelBaseLink::WheelBaseConfigReceived, "[wheelbaseReport]"); break;

@@ -50,9 +50,15 @@ public:
     const QString& FirmwareVersion() const { return firmware_; }
     bool SaveDelayElapsed() const { return saveDelayElapsed_; }
     bool HardwareSaveRunning() const { return hardwareSaveRunning_; }
-    // The force-feedback loop frequency (Hz) in the last motor settings this wheel base sent;
-    // 0 until it has sent them, and again once it is gone.
+    // The force-feedback loop frequency (Hz) in the last motor settings this wheel base sent or
+    // took; 0 until then, and again once it is gone. It is read as soon as the wheel base connects.
     int ReportedFfbFrequency() const { return reportedFfbFreq_; }
+    // The highest cut-off the four filters may have: half the force-feedback loop frequency of
+    // this wheel base, and until that is known half the lowest frequency a wheel base can run
+    // at. No wheel base record leaves with a filter above it.
+    int FilterLimit() const;
+    // Half the lowest force-feedback frequency a wheel base can run at.
+    static int StrictestFilterLimit();
     // Off while the page holds changes not yet applied: a wheel base found again does not read
     // the profile's records over them (the hardware records are still read).
     void SetRefreshProfileOnReconnect(bool on) { refreshProfileOnReconnect_ = on; }
@@ -142,6 +148,8 @@ signals:
     // A profile load has read all three records: the controls now hold them and are written back.
     void ApplyRequested();
     void HardwareSaveRunningChanged(bool running);
+    // The filter limit moved: the wheel base reported or took a force-feedback frequency, or went.
+    void FilterLimitChanged(int limit);
     void RestartingChanged(bool restarting);
 
     void WheelBaseConfigReceived(const dravo::TWheelBaseConfig& config);
@@ -166,6 +174,7 @@ private:
     void SendMotion(uint8_t code, const QString& identifier, std::function<void()> onSent = {});
     void EndProfileLoad();
     void Disconnected();
+    void SetFfbFrequency(int hz);
     template <typename Record>
     void LogRecord(const char* tag, const Record& record);
     // Decodes one record, hands it on through `received` and, with a tag, to the record log.

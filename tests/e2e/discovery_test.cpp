@@ -44,14 +44,16 @@ TEST_F(DiscoveryTest, FirstArrivalConnectsAndAppliesTheStoredProfile) {
     EXPECT_EQ(Panel(3), QStringLiteral("Connected"));
     EXPECT_TRUE(form->StatusBar()->accessibleDescription().startsWith(QStringLiteral("Wheel base: connected")));
     EXPECT_FALSE(form->WheelBase().Startup());
-    // Firmware request, the load of the active profile and its three reads, in this order.
+    // Firmware request, the motor settings (the filter limit comes from them), the load of the
+    // active profile and its three reads, in this order.
     const auto w = fake->writesTo(QStringLiteral("wheel-cmd"));
-    ASSERT_EQ(w.size(), 5);
+    ASSERT_EQ(w.size(), 6);
     EXPECT_EQ(Head(w[0], 7), (std::vector<int>{20, 9, 11, 0, 0, 224, 255}));
-    EXPECT_EQ(Head(w[1], 7), (std::vector<int>{20, 9, 6, 2, 0, 254, 255}));
-    EXPECT_EQ(static_cast<uint8_t>(w[2][5]), 227);
-    EXPECT_EQ(static_cast<uint8_t>(w[3][5]), 228);
-    EXPECT_EQ(static_cast<uint8_t>(w[4][5]), 229);
+    EXPECT_EQ(Head(w[1], 6), (std::vector<int>{20, 9, 11, 0, 2, 226}));
+    EXPECT_EQ(Head(w[2], 7), (std::vector<int>{20, 9, 6, 2, 0, 254, 255}));
+    EXPECT_EQ(static_cast<uint8_t>(w[3][5]), 227);
+    EXPECT_EQ(static_cast<uint8_t>(w[4][5]), 228);
+    EXPECT_EQ(static_cast<uint8_t>(w[5][5]), 229);
 }
 
 // Load pressed before any wheel base was plugged in used to leave the load "in progress" for
@@ -66,7 +68,7 @@ TEST_F(DiscoveryTest, LoadWithoutAWheelBaseDoesNotKeepTheRecordsFromBeingRead) {
     Pump();
     std::vector<int> ids;
     for (const auto& w : fake->writesTo(QStringLiteral("wheel-cmd"))) ids.push_back(static_cast<uint8_t>(w[5]));
-    EXPECT_EQ(ids, (std::vector<int>{224, 227, 228, 229, 225, 226}));
+    EXPECT_EQ(ids, (std::vector<int>{224, 226, 227, 228, 229, 225}));
 }
 
 TEST_F(DiscoveryTest, LaterArrivalsReReadTheRecordsWithoutLoading) {
@@ -79,7 +81,7 @@ TEST_F(DiscoveryTest, LaterArrivalsReReadTheRecordsWithoutLoading) {
     Pump();
     std::vector<int> ids;
     for (const auto& w : fake->writesTo(QStringLiteral("wheel-cmd"))) ids.push_back(static_cast<uint8_t>(w[5]));
-    EXPECT_EQ(ids, (std::vector<int>{224, 227, 228, 229, 225, 226}));
+    EXPECT_EQ(ids, (std::vector<int>{224, 226, 227, 228, 229, 225}));
     EXPECT_EQ(WritesOf(2), 0);  // no load
 }
 

@@ -96,8 +96,8 @@ TEST_F(LifecycleTest, EachStartUpSettingDrivesItsBehaviourNotOnlyItsControl) {
     EXPECT_EQ(form->ProfileGroup()->SelectedIndex(), 2);
     EXPECT_EQ(form->WheelBase().Slot(), 8);
     const auto writes = fake->writesTo(QStringLiteral("wheel-cmd"));
-    ASSERT_GE(writes.size(), 2);
-    EXPECT_EQ(Head(writes[1], 6), (std::vector<int>{20, 9, 8, 2, 0, 254}));
+    ASSERT_GE(writes.size(), 3);
+    EXPECT_EQ(Head(writes[2], 6), (std::vector<int>{20, 9, 8, 2, 0, 254}));
     fake->respond(QStringLiteral("wheel-cmd"), 99, 227);
     Pump();
     EXPECT_EQ(static_cast<uint8_t>(fake->writesTo(QStringLiteral("wheel-cmd")).last()[2]), 8) << "slot of the acknowledgement";

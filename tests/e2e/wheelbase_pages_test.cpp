@@ -16,6 +16,7 @@
 #include "e2e/main_form_fixture.h"
 #include "profiles/profile_controller.h"
 #include "simulated_bus.h"
+#include "wheelbase/value_maps.h"
 #include "wheelbase_model.h"
 
 namespace dravo::test {
@@ -165,60 +166,66 @@ TEST_F(WheelBasePagesTest, CalibrationRunsOnlyOnYesAndCentringAtOnce) {
     }
 }
 
-TEST_F(WheelBasePagesTest, TheFilterLimitFollowsTheFfbFrequencyWhileTheBasePageShows) {
-    Start();
-    TMotorConfig motor = Model()->motorConfig();
-    motor.ffbFreq = 1000;
-    Model()->setMotorConfig(motor);
-    ShowPage(Hardware());
-    ASSERT_TRUE(PumpUntil([&] { return Hardware()->FfbFreq() == 1000; }));
-    Base()->sDamperFilter->setValue(800);
-    form->DevMonTimer();
-    EXPECT_EQ(Base()->sDamperFilter->value(), 800);  // another page: left alone
+// The filter limit holds from the first write: the motor settings are read when the wheel base
+// connects, so a start on the Base page and a re-plug limit the filters to half this wheel base's
+// frequency without the Hardware page ever showing, and a Hardware Apply of another frequency
+// moves the limit at once.
+TEST_F(WheelBasePagesTest, TheFilterLimitHoldsFromTheFirstWriteAfterStartAndReplug) {
+    Start();  // a 2.5 kHz wheel base, the Base page showing
+    EXPECT_EQ(form->WheelBase().ReportedFfbFrequency(), 2500);
+    EXPECT_EQ(Base()->sDamperFilter->maximum(), 1250);
+    Base()->sDamperFilter->setValue(2000);
+    EXPECT_EQ(Base()->sDamperFilter->value(), 1250);
+    Base()->btnApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return Writes(DtWheelBaseConfig).size() == 1; }));
+    EXPECT_EQ(Model()->activeWheelBaseConfig().damperFilter, 1250);
 
+    // Unplugged, the limit is the strictest until the wheel base is back and said its frequency.
+    bus->unplug(wheel.command);
+    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().Connected(); }));
+    EXPECT_EQ(Base()->sDamperFilter->maximum(), WheelBaseLink::StrictestFilterLimit());
+    bus->plug(wheel.command);
+    ASSERT_TRUE(PumpUntil([&] { return form->WheelBase().ReportedFfbFrequency() == 2500; }));
+    EXPECT_EQ(Base()->sDamperFilter->maximum(), 1250);
+
+    // A Hardware Apply of 1 kHz: 500 Hz at once, and Apply sends no more.
+    ShowPage(Hardware());
+    ASSERT_TRUE(PumpUntil([&] { return Hardware()->FfbFreq() == 2500; }));
+    Hardware()->comboFFBFreq->setCurrentIndex(FfbFreqToIndex(1000));
+    Hardware()->btnHardwareApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return form->WheelBase().ReportedFfbFrequency() == 1000; }));
     ShowPage(Base());
-    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect); }));
-    Base()->sDamperFilter->setValue(800);
-    form->DevMonTimer();
     EXPECT_EQ(Base()->sDamperFilter->maximum(), 500);
-    EXPECT_EQ(Base()->sDamperFilter->value(), 500);
+    EXPECT_LE(Base()->sDamperFilter->value(), 500);
+    bus->clearLogs();
+    Base()->btnApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return Writes(DtWheelBaseConfig).size() == 1; }));
+    EXPECT_LE(Model()->activeWheelBaseConfig().damperFilter, 500);
 }
 
-// Only a frequency this wheel base reported limits the filters: before it is known a filter
-// above half the list's default (2.5 kHz) is kept and goes back as it came.
-TEST_F(WheelBasePagesTest, TheFilterLimitComesOnlyFromAFrequencyThisWheelBaseReported) {
-    Start();
-    const int slot = form->WheelBase().Slot();
-    TWheelBaseConfig config = Model()->wheelBaseConfig(slot);
-    config.damperFilter = 1800;
-    Model()->setWheelBaseConfig(slot, config);
+// A filter within this wheel base's own limit is shown and goes back as it came, though it is
+// above what the slowest wheel base could take; it is never cut by the strictest limit that holds
+// only until the frequency is known.
+TEST_F(WheelBasePagesTest, AFilterWithinThisWheelBasesLimitGoesBackAsItCame) {
+    auto backend = std::make_unique<SimulatedBus>();
+    bus = backend.get();
+    wheel = bus->addWheelBase();
     TMotorConfig motor = Model()->motorConfig();
     motor.ffbFreq = 4000;
     Model()->setMotorConfig(motor);
-    form->TabBaseShow();  // reads the profile again
+    TWheelBaseConfig config = Model()->wheelBaseConfig(6);
+    config.damperFilter = 1800;
+    Model()->setWheelBaseConfig(6, config);
+    Create(std::move(backend));
+    ASSERT_TRUE(PumpUntil([this] { return form->Profiles().ApplyCount() == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return Base()->sDamperFilter->value() == 1800; }));
-    EXPECT_EQ(form->WheelBase().ReportedFfbFrequency(), 0);
-    form->DevMonTimer();
-    EXPECT_EQ(Base()->sDamperFilter->value(), 1800);
+    EXPECT_EQ(Base()->sDamperFilter->maximum(), 2000);
+    EXPECT_FALSE(Base()->HasUnappliedChanges());
+    Pump(50);
+    bus->clearLogs();
     Base()->btnApply->click();
     ASSERT_TRUE(PumpUntil([&] { return Writes(DtWheelBaseConfig).size() == 1; }));
-    EXPECT_EQ(Model()->wheelBaseConfig(slot).damperFilter, 1800);
-
-    // Once the wheel base has said 4 kHz, the limit is 2 kHz: 1800 stays.
-    ShowPage(Hardware());
-    ASSERT_TRUE(PumpUntil([&] { return form->WheelBase().ReportedFfbFrequency() == 4000; }));
-    ShowPage(Base());
-    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().RequestQ().IsPending(protocol::RqUserEffect); }));
-    form->DevMonTimer();
-    EXPECT_EQ(Base()->sDamperFilter->maximum(), 2000);
-    EXPECT_EQ(Base()->sDamperFilter->value(), 1800);
-
-    // Gone, the frequency is no longer known; the limit is lifted.
-    bus->unplug(wheel.command);
-    ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().Connected(); }));
-    EXPECT_EQ(form->WheelBase().ReportedFfbFrequency(), 0);
-    form->DevMonTimer();
-    EXPECT_EQ(Base()->sDamperFilter->maximum(), TBasePage::kDefaultFilterLimit);
+    EXPECT_EQ(Model()->activeWheelBaseConfig().damperFilter, 1800);
 }
 
 TEST_F(WheelBasePagesTest, TelemetryAndTheWheelMoveLive) {

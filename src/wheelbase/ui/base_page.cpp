@@ -1,6 +1,7 @@
 #include "wheelbase/ui/base_page.h"
 
 #include <QAbstractButton>
+#include <array>
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -364,10 +365,38 @@ QGroupBox* TBasePage::MakeWheelGroup() {
 }
 
 void TBasePage::SetFilterLimit(int limit) {
-    for (QSlider* s : {sOverallFilter, sDamperFilter, sInertiaFilter, sFrictionFilter}) {
+    // A position the limit cut keeps the value it had; while the slider stays where the cut left
+    // it, a limit that rises gives that value back (as far as the new limit goes): a re-plug or a
+    // limit known later leaves no value nobody chose.
+    static constexpr const char* kCutFrom = "dravoCutFrom";
+    const std::array<std::pair<QSlider*, uint16_t TWheelBaseConfig::*>, 4> filters{
+        {{sOverallFilter, &TWheelBaseConfig::overAllFilter},
+         {sDamperFilter, &TWheelBaseConfig::damperFilter},
+         {sInertiaFilter, &TWheelBaseConfig::inertiaFilter},
+         {sFrictionFilter, &TWheelBaseConfig::frictionFilter}}};
+    for (const auto& [s, member] : filters) {
+        const int value = s->value();
+        const int before = s->maximum();
+        const QVariant cut = s->property(kCutFrom);
         s->setMaximum(limit);
         s->setPageStep(qMax(1, limit / 10));
+        if (value > limit) {
+            if (!cut.isValid()) s->setProperty(kCutFrom, value);
+            continue;
+        }
+        if (!cut.isValid()) continue;
+        if (value != before) {  // moved since the cut: the user's value stands
+            s->setProperty(kCutFrom, QVariant());
+            continue;
+        }
+        const int back = std::min(cut.toInt(), limit);
+        if (back == value) continue;
+        if (cut.toInt() <= limit) s->setProperty(kCutFrom, QVariant());
+        // What the wheel base sent and the cut hid is what it has: not a change.
+        if (shownWheel_ && receivedWheel_ && (*receivedWheel_).*member == back) (*shownWheel_).*member = back;
+        s->setValue(back);
     }
+    CheckUnapplied();
 }
 
 int TBasePage::FilterLimit() const { return sOverallFilter->maximum(); }

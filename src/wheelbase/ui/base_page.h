@@ -76,7 +76,9 @@ public:
     // Whether the page shows the unapplied-changes mark.
     bool ShowsUnappliedMark() const { return unapplied_; }
 
-    // The maximum of the four filter sliders (10000 at start); a higher position is lowered.
+    // The maximum of the four filter sliders (10000 at start); a higher position is lowered. A
+    // limit that rises gives an untouched slider back the value last shown where the lower
+    // limit had cut it.
     void SetFilterLimit(int limit);
     int FilterLimit() const;
 
@@ -249,6 +251,7 @@ private:
     void CheckUnapplied();
     void ControlChanged();
     std::optional<TWheelBaseConfig> shownWheel_;
+    std::optional<TWheelBaseConfig> receivedWheel_;  // as given to ShowWheelBaseConfig, before any limit
     TUserEffectConfig shownEffects_;
     bool showing_ = false;
     bool unapplied_ = false;

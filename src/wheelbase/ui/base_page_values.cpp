@@ -86,14 +86,18 @@ void TBasePage::CheckUnapplied() {
 }
 
 void TBasePage::ShowWheelBaseConfig(const TWheelBaseConfig& c) {
+    receivedWheel_ = c;
     showing_ = true;
     sMaxAngle->setValue(c.steeringAngle);
     sStopForce->setValue(c.stopForce);
     sMinForce->setValue(c.minForce);
-    sOverallFilter->setValue(c.overAllFilter);
-    sDamperFilter->setValue(c.damperFilter);
-    sInertiaFilter->setValue(c.inertiaFilter);
-    sFrictionFilter->setValue(c.frictionFilter);
+    for (const auto& [s, value] : {std::pair{sOverallFilter, c.overAllFilter}, std::pair{sDamperFilter, c.damperFilter},
+                                   std::pair{sInertiaFilter, c.inertiaFilter},
+                                   std::pair{sFrictionFilter, c.frictionFilter}}) {
+        // A value above the filter limit is shown at the limit; a higher limit later gives it back.
+        s->setProperty("dravoCutFrom", value > s->maximum() ? QVariant(int(value)) : QVariant());
+        s->setValue(value);
+    }
     edtQFactor->SetFloat(c.qFactor);
     edtPeakGain->SetFloat(c.peakGain);
     ShowGain(sOverall, c.totalForceGain);

@@ -405,14 +405,32 @@ TEST(BasePage, TheFilterLimitLowersPositionsAboveIt) {
     EXPECT_EQ(built.damperFilter, 500);
     EXPECT_EQ(built.overAllFilter, 499);
     EXPECT_EQ(built.inertiaFilter, 200);
-    // A record beyond the limit is limited too; raising the limit does not bring a value back.
+    // A record beyond the limit is limited too; a limit that rises gives the record's value back
+    // (it is what the wheel base has: no change), as far as the new limit goes.
     TWheelBaseConfig config;
     config.frictionFilter = 900;
     page.ShowWheelBaseConfig(config);
     EXPECT_EQ(page.sFrictionFilter->value(), 500);
+    page.SetFilterLimit(700);
+    EXPECT_EQ(page.sFrictionFilter->value(), 700);
     page.SetFilterLimit(2000);
     EXPECT_EQ(page.sDamperFilter->value(), 200);  // from the record
+    EXPECT_EQ(page.sFrictionFilter->value(), 900);
+    EXPECT_FALSE(page.HasUnappliedChanges());
+
+    // Cut by a lower limit (the wheel base gone) and given back by the next (it is back); a slider
+    // the user moved meanwhile keeps the user's value.
+    page.sDamperFilter->setValue(1500);
+    page.MarkApplied();
+    page.SetFilterLimit(500);
+    EXPECT_EQ(page.sDamperFilter->value(), 500);
     EXPECT_EQ(page.sFrictionFilter->value(), 500);
+    page.sFrictionFilter->setValue(300);
+    page.SetFilterLimit(1250);
+    EXPECT_EQ(page.sDamperFilter->value(), 1250);
+    EXPECT_EQ(page.sFrictionFilter->value(), 300);
+    page.SetFilterLimit(2000);
+    EXPECT_EQ(page.sDamperFilter->value(), 1500);
     // Other sliders keep their ranges.
     EXPECT_EQ(page.sStopForce->maximum(), 10000);
 }

@@ -29,7 +29,8 @@ TEST_F(WheelBaseLinkTest, TheFirstConnectionAsksTheOwnerToApplyTheStoredProfile)
     EXPECT_FALSE(wheel->Startup());
     ASSERT_EQ(connection.count(), 1);
     EXPECT_TRUE(connection[0][0].toBool());
-    EXPECT_EQ(Commands(), (std::vector<Cmd>{{SlotDevice, CmdRead, 0, RqFirmware}}));
+    // The motor settings come first of all records: the filter limit depends on them.
+    EXPECT_EQ(Commands(), (std::vector<Cmd>{{SlotDevice, CmdRead, 0, RqFirmware}, {SlotDevice, CmdRead, 2, RqMotor}}));
     EXPECT_EQ(lines.first(), QStringLiteral("L1 Wheel connected."));
 }
 
@@ -42,17 +43,20 @@ TEST_F(WheelBaseLinkTest, LaterConnectionsReadTheSelectedSlotsRecordsAndTheHardw
     fake->plug(FakeBackend::WheelCommand());
     Settle();
     EXPECT_EQ(Commands(), (std::vector<Cmd>{{SlotDevice, CmdRead, 0, RqFirmware},
+                                           {SlotDevice, CmdRead, 2, RqMotor},
                                            {8, CmdRead, 3, RqWheelBase},
                                            {8, CmdRead, 5, RqUserEffect},
                                            {8, CmdRead, 4, RqTelemetry},
-                                           {SlotDevice, CmdRead, 1, RqJoystick},
-                                           {SlotDevice, CmdRead, 2, RqMotor}}));
+                                           {SlotDevice, CmdRead, 1, RqJoystick}}));
 }
 
 // A request is pending only once the device took it: an answer to a request whose write failed
 // is a late or foreign answer and must not pass the filter.
 TEST_F(WheelBaseLinkTest, ARequestIsPendingOnlyAfterItsWriteSucceeded) {
-    ConnectWheel(/*firstConnection=*/true);  // only the firmware was asked for
+    ConnectWheel(/*firstConnection=*/true);  // the firmware and the motor settings were asked for
+    fake->respond(QStringLiteral("wheel-cmd"), DtMotorConfig, RqMotor, QByteArray(64, '\0'));
+    Settle();
+    fake->writes.clear();
     struct Case {
         const char* name;
         std::function<void()> send;
@@ -134,7 +138,7 @@ TEST_F(WheelBaseLinkTest, ALoadThatSentNothingLeavesNoLoadInProgress) {
 
     fake->plug(FakeBackend::WheelCommand());
     Settle();
-    EXPECT_EQ(Commands()[1], (Cmd{6, CmdRead, 3, RqWheelBase}));
+    EXPECT_EQ(Commands()[2], (Cmd{6, CmdRead, 3, RqWheelBase}));
 
     // A load whose write the device refused ends as well.
     fake->refuseWrites = true;
@@ -160,7 +164,7 @@ TEST_F(WheelBaseLinkTest, AnUnplugDuringALoadEndsItSoTheNextConnectionReadsTheRe
     fake->writes.clear();
     fake->plug(FakeBackend::WheelCommand());
     Settle();
-    EXPECT_EQ(Commands()[1], (Cmd{6, CmdRead, 3, RqWheelBase}));
+    EXPECT_EQ(Commands()[2], (Cmd{6, CmdRead, 3, RqWheelBase}));
 }
 
 // Unplugging the data interface alone used to give back the command interface, which was then
