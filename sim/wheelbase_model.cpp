@@ -179,7 +179,7 @@ void WheelBaseModel::receive(int interfaceIndex, const QByteArray& report) {
         }
         ++saves_[c.slot];
         writeStore();
-        answer(c.dataType, c.requestId, {});
+        if (answerProfileSaves_ || c.requestId != proto::RqProfileSave) answer(c.dataType, c.requestId, {});
         break;
     case proto::CmdCentre:
         ++centrings_;

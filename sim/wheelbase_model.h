@@ -88,6 +88,8 @@ public:
     // A load is answered only when asked for: its answer carries data type 0, which the
     // program would read as a firmware version, and the program needs no answer to a load.
     void setAnswerLoads(bool on) { answerLoads_ = on; }
+    // Whether a profile save (request id 253) is answered; the hardware save always is.
+    void setAnswerProfileSaves(bool on) { answerProfileSaves_ = on; }
     // The simulated wheel angle in degrees (0 = centre); it sweeps slowly while traffic runs.
     double wheelAngle() const { return angle_; }
     // The biquad report of filter 0..3 as the firmware computes it from the active configuration.
@@ -126,6 +128,7 @@ private:
     int restartDelayMs_ = 500;
     bool telemetryOnData_ = false;
     bool answerLoads_ = false;
+    bool answerProfileSaves_ = true;
 
     RateClock clock_;
     quint64 sample_ = 0;       // unasked reports sent since the sweep started

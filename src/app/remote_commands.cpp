@@ -47,7 +47,8 @@ bool WindowCommandContext::WheelBaseReady() {
     // The page holds the records of the selected profile: the start-up's profile load has ended
     // in its Apply, and no read of them is under way.
     const WheelBaseLink& link = form_.WheelBase();
-    return link.Connected() && link.FirmwareVersion() != QLatin1String("0.0.0.0") && !link.ProfileLoadRunning() &&
+    return link.Connected() && link.FirmwareVersion() != QLatin1String("0.0.0.0") && link.ReportedFfbFrequency() > 0 &&
+           !link.ProfileLoadRunning() &&
            form_.Profiles().ApplyCount() > 0 && !link.RequestQ().IsPending(protocol::RqWheelBase) &&
            !link.RequestQ().IsPending(protocol::RqUserEffect);
 }
@@ -59,8 +60,13 @@ int WindowCommandContext::Answers(uint8_t requestId) {
     return answers_->Count(requestId);
 }
 
+bool WindowCommandContext::HoldsUnappliedChanges() { return form_.BasePage()->HasUnappliedChanges(); }
+
 std::optional<profiles::ProfileRecords> WindowCommandContext::ShownRecords(QString* error) {
     const TBasePage* page = form_.BasePage();
+    // Over the user's changes not applied, what the wheel base has.
+    if (page->HasUnappliedChanges() && page->ShownWheelBaseConfig())
+        return profiles::ProfileRecords{*page->ShownWheelBaseConfig(), page->ShownUserEffectConfig()};
     const std::optional<TWheelBaseConfig> wheelBase = page->BuildWheelBaseConfig(error);
     if (!wheelBase) return std::nullopt;
     return profiles::ProfileRecords{*wheelBase, page->BuildUserEffectConfig()};
@@ -71,9 +77,7 @@ void WindowCommandContext::ShowRecords(const profiles::ProfileRecords& records) 
     form_.BasePage()->ShowUserEffectConfig(records.userEffect);
 }
 
-int WindowCommandContext::FilterLimit() {
-    return basesettings::FilterLimitFor(form_.WheelBase().ReportedFfbFrequency());
-}
+int WindowCommandContext::FilterLimit() { return form_.WheelBase().FilterLimit(); }
 
 QString WindowCommandContext::SettingsFile() { return form_.SettingsFilePath(); }
 QString WindowCommandContext::LogsDir() { return form_.LogsDir(); }

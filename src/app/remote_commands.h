@@ -84,6 +84,7 @@ public:
     std::optional<profiles::ProfileRecords> ShownRecords(QString* error) override;
     void ShowRecords(const profiles::ProfileRecords& records) override;
     int FilterLimit() override;
+    bool HoldsUnappliedChanges() override;
 
     QString SettingsFile() override;
     QString LogsDir() override;

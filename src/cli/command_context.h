@@ -53,6 +53,8 @@ public:
     virtual void ShowRecords(const profiles::ProfileRecords& records) = 0;
     // The filter sliders' maximum.
     virtual int FilterLimit() = 0;
+    // The window's Base page holds changes the user has not applied (never without a window).
+    virtual bool HoldsUnappliedChanges() { return false; }
 
     // Where the settings and the logs are, for the connection check's heading.
     virtual QString SettingsFile() = 0;

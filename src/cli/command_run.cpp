@@ -40,7 +40,21 @@ QJsonValue JsonValue(const ProfileRecords& records, const basesettings::Field& f
         // The float's shortest text, as a JSON number.
         return basesettings::ValueText(records, field).toDouble();
     }
+    if (basesettings::InHundredths(field)) return value;  // a percentage with two places
     return static_cast<qint64>(value);
+}
+
+// "name=value unit", as the window shows the value.
+QString FieldLine(const ProfileRecords& records, const basesettings::Field& field) {
+    return basesettings::ShortName(field) + QLatin1Char('=') + basesettings::ValueText(records, field) +
+           basesettings::UnitText(field) + QLatin1Char('\n');
+}
+
+QString WindowChangesText(const QString& command) {
+    return QStringLiteral(
+               "The window's Base page has changes that were not applied; apply or discard them there, then %1 "
+               "again.")
+        .arg(command);
 }
 
 }  // namespace
@@ -192,6 +206,36 @@ void CommandRun::AfterWrites(std::function<void()> next) {
           [this] { NoAnswer(QStringLiteral("it did not take the commands")); });
 }
 
+void CommandRun::AfterSave(int saves, const ProfileRecords& written, std::function<void()> done) {
+    // A wheel base may leave a profile save unanswered: once it took every command, the save is
+    // confirmed by its answer or, without one, by reading the slot back.
+    AfterWrites([this, saves, written, done] {
+        if (ctx_.Answers(protocol::RqProfileSave) > saves) return done();
+        WheelBaseLink& link = ctx_.WheelBase();
+        readBack_ = ProfileRecords{};
+        readWheel_ = readEffects_ = false;
+        connect(&link, &WheelBaseLink::WheelBaseConfigReceived, this, [this](const TWheelBaseConfig& c) {
+            readBack_.wheelBase = c;
+            readWheel_ = true;
+        });
+        connect(&link, &WheelBaseLink::UserEffectConfigReceived, this, [this](const TUserEffectConfig& c) {
+            readBack_.userEffect = c;
+            readEffects_ = true;
+        });
+        link.RequestProfileRecords(link.Slot());
+        Await([this] { return readWheel_ && readEffects_; }, options_.answerTimeoutMs,
+              [this, written, done] {
+                  disconnect(&ctx_.WheelBase(), nullptr, this, nullptr);
+                  if (readBack_.wheelBase == written.wheelBase && readBack_.userEffect == written.userEffect)
+                      return done();
+                  Fail(kExitNoAnswer, QStringLiteral("The wheel base did not keep the settings saved: profile slot %1 "
+                                                     "holds other values.")
+                                          .arg(ctx_.WheelBase().Slot()));
+              },
+              [this] { NoAnswer(QStringLiteral("the saved profile could not be read back")); });
+    });
+}
+
 // --- Start ----------------------------------------------------------------------------------
 
 void CommandRun::Start() {
@@ -292,15 +336,14 @@ void CommandRun::Load() {
     if (!index) return Fail(kExitUsage, error);
     WithWheelBase([this, index = *index] {
         ProfileController& p = ctx_.Profiles();
+        // A window holding changes not yet applied keeps them and its profile: a command never
+        // decides about the user's edits.
+        if (ctx_.HoldsUnappliedChanges()) return Fail(kExitWindowChanges, WindowChangesText(QStringLiteral("load")));
         const int applies = p.ApplyCount();
         const int saves = ctx_.Answers(protocol::RqProfileSave);
         // What the window does when the entry is picked in its list.
         ctx_.WithCommandPrompts([&] { p.Pick(index); });
-        // A window holding changes not yet applied keeps them and its profile: a command never
-        // decides about the user's edits.
-        if (p.Selected() != index)
-            return Fail(kExitFailed, QStringLiteral("The window's Base page has changes that were not applied; apply "
-                                                    "or discard them there, then load again."));
+        if (p.Selected() != index) return Fail(kExitWindowChanges, WindowChangesText(QStringLiteral("load")));
         const auto done = [this, index] {
             Succeed(QStringLiteral("Loaded %1.\n").arg(ProfileText(index)),
                     {{QStringLiteral("profile"), ProfileJson(index)}});
@@ -315,9 +358,10 @@ void CommandRun::Load() {
                 [this] { NoAnswer(QStringLiteral("the profile's settings were not read back")); });
         } else {
             // The custom profile's records are written into the custom slot and saved there.
-            Await([this, saves] { return ctx_.Answers(protocol::RqProfileSave) > saves; }, options_.answerTimeoutMs,
-                  [this, done] { AfterWrites(done); },
-                  [this] { NoAnswer(QStringLiteral("the save was not answered")); });
+            QString error;
+            const std::optional<ProfileRecords> written = ctx_.ShownRecords(&error);
+            if (!written) return Fail(kExitFailed, error);
+            AfterSave(saves, *written, done);
         }
     });
 }
@@ -337,19 +381,20 @@ void CommandRun::Save() {
         ProfileController& p = ctx_.Profiles();
         // The profile named becomes the selected one, as a click on its entry selects it; the
         // settings are those of the profile read when the wheel base connected, as the page shows.
+        // What the window holds and has not applied is not this command's to store.
+        if (ctx_.HoldsUnappliedChanges()) return Fail(kExitWindowChanges, WindowChangesText(QStringLiteral("save")));
         if (index) p.Select(*index);
         const int target = p.Selected();
         if (target < 0) return Fail(kExitUsage, QStringLiteral("No profile is selected; name one."));
+        QString error;
+        const std::optional<ProfileRecords> written = ctx_.ShownRecords(&error);
+        if (!written) return Fail(kExitFailed, error);
         const int saves = ctx_.Answers(protocol::RqProfileSave);
         ctx_.WithCommandPrompts([&] { p.Save(); });
-        Await([this, saves] { return ctx_.Answers(protocol::RqProfileSave) > saves; }, options_.answerTimeoutMs,
-              [this, target] {
-                  AfterWrites([this, target] {
-                      Succeed(QStringLiteral("Saved into %1.\n").arg(ProfileText(target)),
-                              {{QStringLiteral("profile"), ProfileJson(target)}});
-                  });
-              },
-              [this] { NoAnswer(QStringLiteral("the save was not answered")); });
+        AfterSave(saves, *written, [this, target] {
+            Succeed(QStringLiteral("Saved into %1.\n").arg(ProfileText(target)),
+                    {{QStringLiteral("profile"), ProfileJson(target)}});
+        });
     });
 }
 
@@ -410,8 +455,7 @@ void CommandRun::Get() {
         QString text;
         QJsonObject wheelBase, userEffects;
         for (const basesettings::Field* f : fields) {
-            text += basesettings::ShortName(*f) + QLatin1Char('=') + basesettings::ValueText(records, *f) +
-                    QLatin1Char('\n');
+            text += FieldLine(records, *f);
             QJsonObject& record = f->record == basesettings::Record::WheelBase ? wheelBase : userEffects;
             record[QString::fromLatin1(f->name)] = JsonValue(records, *f);
         }
@@ -447,6 +491,9 @@ void CommandRun::Set(const QStringList& assignments) {
         changes.push_back({found.field, value});
     }
     WithWheelBase([this, changes] {
+        // The window's own changes are the user's to apply or discard: a command never sends them.
+        if (ctx_.HoldsUnappliedChanges())
+            return Fail(kExitWindowChanges, WindowChangesText(QStringLiteral("set the values")));
         QString error;
         std::optional<ProfileRecords> records = ctx_.ShownRecords(&error);
         if (!records) return Fail(kExitFailed, error);
@@ -463,7 +510,7 @@ void CommandRun::Set(const QStringList& assignments) {
         for (const Change& c : changes) {
             const QString name = basesettings::ShortName(*c.field);
             if (applied.contains(name)) continue;
-            text += name + QLatin1Char('=') + basesettings::ValueText(*now, *c.field) + QLatin1Char('\n');
+            text += FieldLine(*now, *c.field);
             applied[name] = JsonValue(*now, *c.field);
         }
         bool sent = false;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "device/hid_controller.h"
+#include "profiles/custom_profiles.h"
 
 namespace dravo::cli {
 
@@ -28,6 +29,7 @@ enum ExitCode : int {
     kExitUsage = 2,     // bad usage or a bad value: the message names the field and what it takes
     kExitNoDevice = 3,  // no (usable) device: "dravoctl check" says why
     kExitNoAnswer = 4,  // the device did not answer in time or refused a command
+    kExitWindowChanges = 5,  // the window's Base page holds changes not applied: the user decides about them
 };
 
 struct Request {
@@ -84,6 +86,9 @@ private:
     void WithWheelBase(std::function<void()> next);
     // Every write queued so far has ended; then `next`.
     void AfterWrites(std::function<void()> next);
+    // A profile save sent with `written`: done once the wheel base took it and answered it (more
+    // answers than `saves`), or without an answer once its slot reads back as written.
+    void AfterSave(int saves, const profiles::ProfileRecords& written, std::function<void()> done);
     void Succeed(const QString& text, QJsonObject json = {});
     void Fail(int exitCode, const QString& error);
     void NoAnswer(const QString& what);
@@ -139,6 +144,10 @@ private:
     QJsonArray statusShifters_;
     QStringList statusLines_;
     bool statusUnanswered_ = false;
+    // A saved slot as read back.
+    profiles::ProfileRecords readBack_;
+    bool readWheel_ = false;
+    bool readEffects_ = false;
 };
 
 }  // namespace dravo::cli

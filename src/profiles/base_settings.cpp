@@ -1,6 +1,7 @@
 #include "profiles/base_settings.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -196,9 +197,12 @@ ProfileRecords AsPageShows(const ProfileRecords& records, int filterLimit) {
     return out;
 }
 
+bool InHundredths(const Field& field) { return field.unit == kHundredths; }
+
 double Value(const ProfileRecords& records, const Field& field) {
     const double raw = Raw(records, field);
-    return field.kind == Kind::Percent ? std::floor(raw / 100) : raw;
+    if (field.kind == Kind::Percent) return std::floor(raw / 100);
+    return InHundredths(field) ? raw / 100 : raw;
 }
 
 QString ValueText(const ProfileRecords& records, const Field& field) {
@@ -214,7 +218,15 @@ QString ValueText(const ProfileRecords& records, const Field& field) {
         case Kind::Percent:
             break;
     }
+    if (InHundredths(field)) return QString::number(Raw(records, field) / 100, 'f', 2);
     return QString::number(static_cast<qlonglong>(Value(records, field)));
+}
+
+QString UnitText(const Field& field) {
+    if (field.unit == kHundredths || field.unit == kPercent) return QStringLiteral(" %");
+    if (field.unit == kHz) return QStringLiteral(" Hz");
+    if (field.unit == kDegrees) return QStringLiteral("\u00b0");
+    return {};
 }
 
 QString ShownText(const Field& field, int position, QLocale locale) {
@@ -240,8 +252,20 @@ QString AllowedText(const Field& field, int filterLimit) {
         case Kind::Percent:
             break;
     }
+    if (InHundredths(field))
+        return QStringLiteral("%1 to %2 (percent, in steps of 0.01), or the wheel base's own value %3 to %4 "
+                              "with \"raw\" after it (%4raw is %2 %)")
+            .arg(field.min / 100.0, 0, 'f', 2)
+            .arg(field.max / 100.0, 0, 'f', 2)
+            .arg(field.min)
+            .arg(field.max);
     QString text = QStringLiteral("%1 to %2").arg(field.min).arg(MaxOf(field, filterLimit));
     if (!field.unit.empty()) text += QStringLiteral(" (%1)").arg(QLatin1String(field.unit));
+    if (field.kind == Kind::Percent)
+        text += QStringLiteral(", or the wheel base's own value %1 to %2 in hundredths of a percent with \"raw\" "
+                               "after it")
+                    .arg(field.min * 100)
+                    .arg(field.max * 100);
     if (field.filter && filterLimit != kDefaultFilterLimit)
         text += QStringLiteral(", half the wheel base's force-feedback frequency of %1 Hz").arg(filterLimit * 2);
     return text;
@@ -276,14 +300,41 @@ std::optional<QString> SetFromText(ProfileRecords& records, const Field& field, 
         case Kind::Percent:
             break;
     }
+    // The window's unit, written after the number or not; or, with "raw", the record's own value.
     QString number = shown;
-    if (field.kind == Kind::Percent && number.endsWith(QLatin1Char('%'))) number.chop(1);
+    const bool raw = number.endsWith(QLatin1String("raw"), Qt::CaseInsensitive);
+    if (raw) {
+        number.chop(3);
+    } else {
+        QStringList units;
+        if (field.unit == kHundredths || field.unit == kPercent) units << QStringLiteral("%");
+        if (field.unit == kHz) units << QStringLiteral("Hz");
+        if (field.unit == kDegrees) units << QStringLiteral("\u00b0") << QStringLiteral("degrees") << QStringLiteral("deg");
+        for (const QString& unit : units) {
+            if (!number.endsWith(unit, Qt::CaseInsensitive)) continue;
+            number.chop(unit.size());
+            break;
+        }
+    }
+    number = number.trimmed();
+    const bool hundredths = InHundredths(field) || (raw && field.kind == Kind::Percent);
+    const double scale = InHundredths(field) && !raw ? 100.0 : 1.0;
+    const int min = field.kind == Kind::Percent && raw ? field.min * 100 : field.min;
+    const int max = field.kind == Kind::Percent && raw ? field.max * 100 : MaxOf(field, filterLimit);
+    double value = 0;
     bool ok = false;
-    const qlonglong value = number.trimmed().toLongLong(&ok, 10);
-    if (!ok) return refuse(QStringLiteral("'%1' is not a whole number").arg(shown));
-    if (value < field.min || value > MaxOf(field, filterLimit))
+    if (InHundredths(field) && !raw) {
+        // A percentage with up to two places, as the window shows it.
+        static const QRegularExpression kTwoPlaces(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]{0,2})?$"));
+        if (kTwoPlaces.match(number).hasMatch()) value = std::round(number.toDouble(&ok) * scale);
+        if (!ok) return refuse(QStringLiteral("'%1' is not a percentage with up to two decimal places").arg(shown));
+    } else {
+        value = static_cast<double>(number.toLongLong(&ok, 10));
+        if (!ok) return refuse(QStringLiteral("'%1' is not a whole number").arg(shown));
+    }
+    if (value < min || value > max)
         return refuse(QStringLiteral("%1 is out of range").arg(shown));
-    SetRaw(records, field, field.kind == Kind::Percent ? value * 100.0 : static_cast<double>(value));
+    SetRaw(records, field, field.kind == Kind::Percent && !hundredths ? value * 100.0 : value);
     return std::nullopt;
 }
 

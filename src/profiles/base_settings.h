@@ -69,11 +69,18 @@ int MaxOf(const Field& field, int filterLimit);
 // range (gains to whole percents), floats and Booleans unchanged.
 profiles::ProfileRecords AsPageShows(const profiles::ProfileRecords& records, int filterLimit);
 
-// The field's value in the page's unit: a gain as its percentage, a Boolean 0 or 1.
+// The field's value in the window's unit: a gain as its percentage, a force as its percentage with
+// two places, a Boolean 0 or 1.
 double Value(const profiles::ProfileRecords& records, const Field& field);
-// The value as text: integers in decimal, Booleans true/false, a float in the fewest digits that
-// read back as the same float.
+// The value as text in the window's unit: integers in decimal, a force as its percentage with two
+// places ("15.00"), Booleans true/false, a float in the fewest digits that read back as the same
+// float.
 QString ValueText(const profiles::ProfileRecords& records, const Field& field);
+// Whether the window shows the field as a percentage with two places of a value kept in hundredths
+// of a percent (the forces and effect values, 0 to 10000 in the record).
+bool InHundredths(const Field& field);
+// The unit after a value: " %", " Hz", "\u00b0" or nothing.
+QString UnitText(const Field& field);
 // A slider's position (the page's unit) as the page shows it beside the slider, in the unit the
 // user thinks in: "900°", "65 %", "200 Hz", and a value kept in hundredths of a percent with both
 // places, "65.50 %", so that every position reads differently. Numbers in `locale`, without group
@@ -82,9 +89,11 @@ QString ShownText(const Field& field, int position, QLocale locale = QLocale::c(
 // The allowed values, for messages: "180 to 1080 (degrees)", "true or false", ...
 QString AllowedText(const Field& field, int filterLimit);
 
-// Sets the field from text in the page's unit, as typing it into the page would: nothing (and
-// the record unchanged) when the text is not a value the page takes; the error names the field
-// and what it takes.
+// Sets the field from text in the window's unit, the unit written after it or not ("15.00 %",
+// "200 Hz", "540\u00b0"), as typing it into the page would; or from the record's own value with
+// "raw" after it ("1500raw": a force or a gain in hundredths of a percent). Nothing (and the
+// record unchanged) when the text is not a value the page takes; the error names the field and
+// what it takes.
 std::optional<QString> SetFromText(profiles::ProfileRecords& records, const Field& field, const QString& text,
                                    int filterLimit);
 

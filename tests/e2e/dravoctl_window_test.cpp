@@ -108,12 +108,38 @@ private:
     RuntimeScope runtimeScope{runtime.path()};
 };
 
-TEST_F(DravoctlWindowTest, RangeAndSetChangeTheWindowsPageAndSendWhatItShows) {
+// The page's own changes not applied are the user's: a command sends none of them, whichever
+// command it is, and says so with its own exit code; once they are applied or discarded, a command
+// changes the page and sends what it shows.
+TEST_F(DravoctlWindowTest, CommandsLeaveTheUsersUnappliedChangesAloneAndThenSendWhatThePageShows) {
     Start();
-    Base()->sOverall->setValue(55);  // an edit of the user's, not applied yet, goes with Apply as the button's would
+    Base()->sMaxAngle->setValue(1080);  // the range raised with "+", not applied
+    ASSERT_TRUE(Base()->HasUnappliedChanges());
+    bus->clearLogs();
+    for (const QStringList& args : {QStringList{"set", "totalForceGain=50"}, QStringList{"range", "630"},
+                                    QStringList{"save"}, QStringList{"load", "2"}}) {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.code, 5) << args.join(' ').toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("changes that were not applied"))) << o.err.toStdString();
+    }
+    EXPECT_TRUE(Writes(DtWheelBaseConfig).isEmpty());
+    EXPECT_TRUE(bus->commands(wheel.command, protocol::CmdSave).isEmpty());
+    EXPECT_TRUE(bus->commands(wheel.command, protocol::CmdLoad).isEmpty());
+    EXPECT_EQ(Base()->sMaxAngle->value(), 1080);
+    EXPECT_TRUE(Base()->HasUnappliedChanges());
+    // get reads what the wheel base has, not the page's edit.
+    const Outcome get = Run({"get", "steeringAngle"});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    EXPECT_EQ(get.out, QStringLiteral("steeringAngle=%1\u00b0\n").arg(Model()->wheelBaseConfig(6).steeringAngle));
+
+    Base()->Discard();
+    Base()->sOverall->setValue(55);
+    Base()->btnApply->click();
+    ASSERT_TRUE(PumpUntil([&] { return !Base()->HasUnappliedChanges() && Writes(DtWheelBaseConfig).size() == 1; }));
+    bus->clearLogs();
     const Outcome o = Run({"range", "630"});
     ASSERT_EQ(o.code, 0) << o.err.toStdString();
-    EXPECT_EQ(o.out, QStringLiteral("steeringAngle=630\n"));
+    EXPECT_EQ(o.out, QStringLiteral("steeringAngle=630\u00b0\n"));
     EXPECT_EQ(Base()->sMaxAngle->value(), 630);
     TWheelBaseConfig expected = *Base()->BuildWheelBaseConfig();
     EXPECT_EQ(expected.steeringAngle, 630);

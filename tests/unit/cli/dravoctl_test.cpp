@@ -88,7 +88,7 @@ TEST_F(DravoctlTest, RangeWritesTheProfileAsThePageShowsItWithTheNewRange) {
 
     const Outcome o = Run({"range", "540"});
     ASSERT_EQ(o.code, 0) << o.err.toStdString();
-    EXPECT_EQ(o.out, QStringLiteral("steeringAngle=540\n"));
+    EXPECT_EQ(o.out, QStringLiteral("steeringAngle=540\u00b0\n"));
 
     TWheelBaseConfig expected = stored;
     expected.steeringAngle = 540;
@@ -107,15 +107,15 @@ TEST_F(DravoctlTest, RangeWritesTheProfileAsThePageShowsItWithTheNewRange) {
     // A later run reads what the device holds now.
     const Outcome get = Run({"get", "steeringAngle", "totalForceGain", "qFactor"});
     ASSERT_EQ(get.code, 0) << get.err.toStdString();
-    EXPECT_EQ(get.out, QStringLiteral("steeringAngle=540\ntotalForceGain=65\nqFactor=1.2345678\n"));
+    EXPECT_EQ(get.out, QStringLiteral("steeringAngle=540\u00b0\ntotalForceGain=65 %\nqFactor=1.2345678\n"));
 }
 
 TEST_F(DravoctlTest, SetChangesTheNamedFieldsInThePageUnitsAndApplies) {
     const Outcome o = Run({"set", "totalForceGain=65", "usereffects.springGain=40", "reverseForce=true", "qFactor=1.25",
                            "wheelbase.damperGain=70", "damperFilter=1250"});
     ASSERT_EQ(o.code, 0) << o.err.toStdString();
-    EXPECT_EQ(o.out, QStringLiteral("totalForceGain=65\nusereffects.springGain=40\nreverseForce=true\nqFactor=1.25\n"
-                                    "wheelbase.damperGain=70\ndamperFilter=1250\n"));
+    EXPECT_EQ(o.out, QStringLiteral("totalForceGain=65 %\nusereffects.springGain=40 %\nreverseForce=true\nqFactor=1.25\n"
+                                    "wheelbase.damperGain=70 %\ndamperFilter=1250 Hz\n"));
     TWheelBaseConfig wheelBase;
     wheelBase.totalForceGain = 6500;
     wheelBase.reverseForce = true;
@@ -135,10 +135,11 @@ TEST_F(DravoctlTest, SetChangesTheNamedFieldsInThePageUnitsAndApplies) {
 TEST_F(DravoctlTest, GetListsEveryFieldAndAnswersJson) {
     const Outcome all = Run({"get"});
     ASSERT_EQ(all.code, 0) << all.err.toStdString();
-    EXPECT_TRUE(all.out.startsWith(QStringLiteral("qFactor=0.7071\npeakGain=0\nsteeringAngle=900\n")))
+    EXPECT_TRUE(all.out.startsWith(QStringLiteral("qFactor=0.7071\npeakGain=0\nsteeringAngle=900\u00b0\nstopForce=15.00 %\n")))
         << all.out.toStdString();
-    EXPECT_TRUE(all.out.contains(QStringLiteral("\nwheelbase.damperGain=100\n")));
-    EXPECT_TRUE(all.out.contains(QStringLiteral("\nusereffects.damperGain=100\n")));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("\nwheelbase.damperGain=100 %\n")));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("\nusereffects.damperGain=100 %\n")));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("\ndamperFilter=200 Hz\n")));
     EXPECT_TRUE(all.out.contains(QStringLiteral("\nenableSpring=true\n")));
     EXPECT_EQ(all.out.count(QLatin1Char('\n')), 40);
 
@@ -164,7 +165,13 @@ TEST_F(DravoctlTest, ABadFieldOrValueIsNamedAndNothingIsSent) {
     refused({"set", "turbo=1"}, QStringLiteral("'turbo' is not a setting of the wheel base"));
     refused({"set", "damperGain=5"}, QStringLiteral("wheelbase.damperGain or usereffects.damperGain"));
     refused({"set", "totalForceGain=150"}, QStringLiteral("totalForceGain: 150 is out of range; allowed: 0 to 100"));
-    refused({"set", "steeringAngle=540", "minForce=lots"}, QStringLiteral("minForce: 'lots' is not a whole number"));
+    refused({"set", "steeringAngle=540", "minForce=lots"},
+            QStringLiteral("minForce: 'lots' is not a percentage with up to two decimal places"));
+    refused({"set", "stopForce=15.555"}, QStringLiteral("stopForce: '15.555' is not a percentage"));
+    refused({"set", "stopForce=150"},
+            QStringLiteral("stopForce: 150 is out of range; allowed: 0.00 to 100.00 (percent, in steps of 0.01)"));
+    refused({"set", "stopForce=10001raw"}, QStringLiteral("stopForce: 10001raw is out of range"));
+    refused({"set", "totalForceGain=10001raw"}, QStringLiteral("totalForceGain: 10001raw is out of range"));
     refused({"set", "steeringAngle"}, QStringLiteral("is not FIELD=VALUE"));
     refused({"set", "enableTelemetryFfb=true"}, QStringLiteral("enableTelemetryFfb cannot be changed"));
     refused({"get", "turbo"}, QStringLiteral("'turbo'"));
@@ -177,6 +184,69 @@ TEST_F(DravoctlTest, ABadFieldOrValueIsNamedAndNothingIsSent) {
         << filter.err.toStdString();
     EXPECT_TRUE(Writes(DtWheelBaseConfig).isEmpty());
     EXPECT_EQ(Model()->wheelBaseConfig(6).steeringAngle, 900);
+}
+
+// One unit per setting, the window's: a force reads and is set as a percentage with two places,
+// as the window shows it; the device's own value only when written with "raw".
+TEST_F(DravoctlTest, ForcesAreInTheWindowsPercentAndTheRawValueOnlyWhenSaidSo) {
+    struct Case {
+        const char* assignment;
+        const char* printed;
+        uint16_t stopForce;
+    };
+    const Case cases[] = {
+        {"stopForce=15", "stopForce=15.00 %", 1500},
+        {"stopForce=15.5%", "stopForce=15.50 %", 1550},
+        {"stopForce=15.55 %", "stopForce=15.55 %", 1555},
+        {"stopForce=1555raw", "stopForce=15.55 %", 1555},
+        {"stopForce=0", "stopForce=0.00 %", 0},
+        {"stopForce=100", "stopForce=100.00 %", 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const Outcome o = Run({"set", c.assignment});
+        ASSERT_EQ(o.code, 0) << o.err.toStdString();
+        EXPECT_EQ(o.out, QString::fromUtf8(c.printed) + QLatin1Char('\n'));
+        EXPECT_EQ(Model()->wheelBaseConfig(6).stopForce, c.stopForce);
+        const Outcome get = Run({"get", "stopForce"});
+        EXPECT_EQ(get.out, QString::fromUtf8(c.printed) + QLatin1Char('\n'));
+    }
+    // A gain between two whole percents only raw; --json gives the same units as numbers.
+    ASSERT_EQ(Run({"set", "totalForceGain=3050raw", "usereffects.springForce=12.34"}).code, 0);
+    EXPECT_EQ(Model()->wheelBaseConfig(6).totalForceGain, 3050);
+    EXPECT_EQ(Model()->userEffectConfig(6).springForce, 1234);
+    const Outcome json = Run({"--json", "get", "stopForce", "springForce", "steeringAngle"});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    EXPECT_EQ(json.json[QStringLiteral("wheelbase")][QStringLiteral("stopForce")].toDouble(), 100.0);
+    EXPECT_EQ(json.json[QStringLiteral("usereffects")][QStringLiteral("springForce")].toDouble(), 12.34);
+    EXPECT_EQ(json.json[QStringLiteral("wheelbase")][QStringLiteral("steeringAngle")], 900);
+    // The help says which unit each field takes.
+    const Outcome help = Run({"--help"});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("percents with two places"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("stopForce=1550raw")));
+}
+
+// A wheel base may leave a profile save unanswered: the slot written and saved is confirmed by
+// reading it back, and a slot that does not hold what was saved is a failure.
+TEST_F(DravoctlTest, AProfileSaveTheWheelBaseDoesNotAnswerIsConfirmedByReadingTheSlotBack) {
+    Model()->setAnswerProfileSaves(false);
+    ASSERT_EQ(Run({"range", "720"}).code, 0);
+    const Outcome o = Run({"save", "2"});
+    ASSERT_EQ(o.code, 0) << o.err.toStdString();
+    EXPECT_EQ(o.out, QStringLiteral("Saved into device profile 2 \"Profile 2\".\n"));
+    EXPECT_EQ(Model()->savesInto(7), 1);
+    EXPECT_EQ(Model()->wheelBaseConfig(7).steeringAngle, 720);
+
+    // A custom profile's load writes and saves the custom slot: confirmed the same way.
+    const QString root = env.profilesDir;
+    ProfileRecords gt3;
+    gt3.wheelBase.steeringAngle = 540;
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(root, 0, gt3).has_value());
+    WriteSettings("[UserProfiles]\nTotal=1\nName0=My GT3\n");
+    const Outcome load = Run({"load", "My GT3"});
+    ASSERT_EQ(load.code, 0) << load.err.toStdString();
+    EXPECT_EQ(Model()->savesInto(10), 1);
+    EXPECT_EQ(Model()->wheelBaseConfig(10).steeringAngle, 540);
 }
 
 // --- profiles, load, save -------------------------------------------------------------------
