@@ -299,7 +299,7 @@ TEST_F(DravoctlTest, ExportAndImportGoThroughFilesAsTheMenuDoes) {
     EXPECT_EQ(imported.json[QStringLiteral("profile")][QStringLiteral("kind")], QStringLiteral("custom"));
     EXPECT_TRUE(bus.outputReports(wheel.command).isEmpty()) << "importing needs no device";
     EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("1"));
-    EXPECT_EQ(Setting("UserProfiles", "Name0"), QStringLiteral("Profile 1"));
+    EXPECT_EQ(Setting("UserProfiles", "Name0"), QStringLiteral("Profile 1 (2)"));  // not a second "Profile 1"
     const profiles::ReadResult files = profiles::ReadCustomProfileFiles(env.profilesDir, 0);
     ASSERT_TRUE(files.records.has_value());
     EXPECT_EQ(files.records->wheelBase.steeringAngle, 600);
