@@ -7,7 +7,7 @@ set(DRAVO_FUZZ_SOURCES_records_fuzz
   src/wheelbase/records.cpp src/wheelbase/record_json.cpp src/wheelbase/json_line.cpp src/shifter/shifter_records.cpp)
 set(DRAVO_FUZZ_SOURCES_descriptor_fuzz src/device/hid/report_descriptor.cpp)
 set(DRAVO_FUZZ_SOURCES_profile_import_fuzz
-  src/profiles/profile_share.cpp src/profiles/profile_name.cpp
+  src/profiles/profile_share.cpp src/profiles/profile_name.cpp src/profiles/base_settings.cpp
   src/wheelbase/records.cpp src/wheelbase/record_json.cpp src/wheelbase/json_line.cpp)
 
 # Adds fuzz target `name` (its harness fuzz/<name>.cpp and the sources it exercises); further

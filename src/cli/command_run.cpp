@@ -11,6 +11,7 @@
 #include "log/log_level.h"
 #include "profiles/base_settings.h"
 #include "profiles/profile_controller.h"
+#include "profiles/profile_name.h"
 #include "profiles/profile_store.h"
 
 namespace dravo::cli {
@@ -24,6 +25,10 @@ constexpr int kPollMs = 10;
 QString Seconds(int ms) { return QString::number(ms / 1000.0, 'g', 3); }
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// A profile's name as printed: a name stored with control characters never reaches the terminal
+// raw (--json carries it as it is, escaped by JSON).
+QString Shown(const QString& name) { return profiles::PrintableText(name); }
 
 QString Absolute(const QString& path, const QString& workingDir) {
     const QDir base = workingDir.isEmpty() ? QDir::current() : QDir(workingDir);
@@ -278,7 +283,7 @@ std::optional<int> CommandRun::ResolveProfile(const QString& text, QString* erro
         return std::nullopt;
     }
     QStringList known;
-    for (const QString& n : names) known << Quoted(n);
+    for (const QString& n : names) known << Quoted(Shown(n));
     *error = QStringLiteral(
                  "There is no profile '%1'. Give a device profile's number (1 to %2) or a profile's "
                  "name: %3.")
@@ -299,7 +304,7 @@ QJsonObject CommandRun::ProfileJson(int index) {
 }
 
 QString CommandRun::ProfileText(int index) {
-    const QString name = Quoted(ctx_.Profiles().Names().value(index));
+    const QString name = Quoted(Shown(ctx_.Profiles().Names().value(index)));
     if (index >= 0 && index < profiles::kDeviceProfileCount)
         return QStringLiteral("device profile %1 %2").arg(index + 1).arg(name);
     return QStringLiteral("custom profile %1").arg(name);
@@ -316,7 +321,7 @@ void CommandRun::Profiles() {
         lines << QStringLiteral("%1 %2  %3%4")
                      .arg(active ? QLatin1Char('*') : QLatin1Char(' '))
                      .arg(device ? QString::number(i + 1) : QStringLiteral("-"))
-                     .arg(p.Names()[i])
+                     .arg(Shown(p.Names()[i]))
                      .arg(device ? QString() : QStringLiteral("  (custom)"));
         QJsonObject o = ProfileJson(i);
         o[QStringLiteral("active")] = active;

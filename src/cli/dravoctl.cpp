@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "common/app_paths.h"
 #include "log/log_level.h"
+#include "profiles/profile_name.h"
 #include "wheelbase_model.h"
 
 namespace dravo::cli {
@@ -152,7 +153,8 @@ int RunDravoctl(const QStringList& arguments, const Environment& environment, QT
     DeviceSession devices(environment.makeDevices(choice), session);
     if (line.verbose) {
         QObject::connect(&devices, &DeviceSession::Log, [&err](int level, const QString& text) {
-            err << kProgram << ": [" << LevelName(level) << "] " << text << '\n';
+            // A line may carry a profile's name: nothing in it reaches the terminal raw.
+            err << kProgram << ": [" << LevelName(level) << "] " << profiles::PrintableText(text) << '\n';
             err.flush();
         });
     }

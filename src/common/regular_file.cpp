@@ -35,7 +35,17 @@ RegularFileRead Read(const QString& path, qint64 maxBytes, Links links, bool hea
     // O_NONBLOCK: opening a pipe with no writer does not wait; O_NOFOLLOW: a link is refused.
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const QByteArray name = QFile::encodeName(path);
+    // The kind is looked at before the file is opened: opening a device has effects of its own
+    // (a serial port's lines change), so only a regular file is opened at all. The descriptor's
+    // own kind is checked again below, in case the path changed in between.
+    struct stat seen {};
+    const bool follow = links == Links::Follow;
+    if ((follow ? ::stat(name.constData(), &seen) : ::lstat(name.constData(), &seen)) == 0 && !S_ISREG(seen.st_mode)) {
+        out.problem = S_ISLNK(seen.st_mode) ? RegularFileRead::Problem::Link : RegularFileRead::Problem::NotRegular;
+        return out;
+    }
+    const int fd = ::open(name.constData(), flags);
     if (fd < 0) {
         out.problem = errno == ENOENT || errno == ENOTDIR ? RegularFileRead::Problem::Missing
                       : errno == ELOOP                    ? RegularFileRead::Problem::Link

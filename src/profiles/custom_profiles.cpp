@@ -174,9 +174,11 @@ std::optional<TUserEffectConfig> UserEffectConfigFromFileBytes(const QByteArray&
 ReadResult ReadCustomProfileFiles(const QString& root, int n) {
     RecoverCustomProfileFiles(root, n);
     const QDir dir(CustomProfileFolder(root, n));
-    // Never a pipe, a device or a link to one, never a file too large to be a profile.
-    const RegularFileRead wheel = ReadRegularFile(dir.filePath(kWheelBaseFile), kMaxProfileFileBytes);
-    const RegularFileRead effects = ReadRegularFile(dir.filePath(kUserEffectsFile), kMaxProfileFileBytes);
+    // The user's own folder: a link the user put there is followed, but only to a regular file,
+    // never to a pipe, a device or a folder, and never a file too large to be a profile.
+    const RegularFileRead wheel = ReadRegularFile(dir.filePath(kWheelBaseFile), kMaxProfileFileBytes, Links::Follow);
+    const RegularFileRead effects =
+        ReadRegularFile(dir.filePath(kUserEffectsFile), kMaxProfileFileBytes, Links::Follow);
     if (!wheel.ok() || !effects.ok()) return {std::nullopt, QStringLiteral("Profile not found or corrupted")};
     const auto wheelBase = WheelBaseConfigFromFileBytes(wheel.data);
     const auto userEffect = UserEffectConfigFromFileBytes(effects.data);

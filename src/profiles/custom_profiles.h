@@ -47,7 +47,7 @@ struct ReadResult {
     QString error;  // "Profile not found or corrupted" or "Marshalling error" when records is empty
 };
 // Reads both files of profile n. A UTF-8 or UTF-16 byte-order mark is honoured. Only regular
-// files of at most kMaxProfileFileBytes are read, never through a link.
+// files of at most kMaxProfileFileBytes are read; a link is followed to such a file only.
 ReadResult ReadCustomProfileFiles(const QString& root, int n);
 
 // Decodes one file's bytes as text (byte-order marks honoured) and then as the record.

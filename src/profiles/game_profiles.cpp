@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "profiles/process_scan.h"
-#include "profiles/profile_name.h"
 #include "profiles/profile_store.h"
 #include "settings/oskel_config.h"
 
@@ -32,7 +31,8 @@ GameProfileTable ReadGameProfiles(TOskelConfig& config) {
     const int total = std::clamp(config.ReadInteger(kSection, kTotal, 0), 0, kMaxGameProfiles);
     for (int n = 0; n < total; ++n) {
         const QString game = GameNameFrom(config.ReadString(kSection, GameKey(n), QString()));
-        const QString profile = LimitProfileName(config.ReadString(kSection, ProfileKey(n), QString()).trimmed());
+        // A custom profile's name as stored, as the profile list reads it.
+        const QString profile = config.ReadString(kSection, ProfileKey(n), QString()).trimmed();
         if (game.isEmpty() || profile.isEmpty()) continue;
         const bool listed = std::any_of(table.games.cbegin(), table.games.cend(),
                                         [&](const GameProfile& g) { return SameGame(g.game, game); });

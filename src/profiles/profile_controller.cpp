@@ -11,6 +11,7 @@
 #include "device/shifter_link.h"
 #include "device/wheelbase_link.h"
 #include "log/log_level.h"
+#include "profiles/profile_name.h"
 #include "profiles/profile_share.h"
 #include "profiles/profile_store.h"
 #include "settings/oskel_config.h"
@@ -235,11 +236,13 @@ void ProfileController::Add() {
     const auto typed = prompts_.InputText(promptParent_, QStringLiteral("Add Profile"),
                                           QStringLiteral("Enter profile name"), QStringLiteral("User %1").arg(n + 1));
     if (!typed) return;
+    const profiles::TypedName named = profiles::NameFromInput(*typed);
+    if (!named.error.isEmpty()) return prompts_.Information(promptParent_, QStringLiteral("Add Profile"), named.error);
     // The new profile starts as what the Base page shows now; its files first, so a profile that
     // could not be written never appears in the list.
     const std::optional<ProfileRecords> records = EditedRecords();
     if (!records || !WriteCustomFiles(n, *records)) return;
-    AppendCustom(n, profiles::LimitProfileName(*typed));
+    AppendCustom(n, named.name);
 }
 
 void ProfileController::Rename() {
@@ -250,7 +253,10 @@ void ProfileController::Rename() {
         prompts_.InputText(promptParent_, QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
                            QStringLiteral("Profile %1").arg(i + 1));
     if (!typed) return;
-    const QString name = profiles::LimitProfileName(*typed);
+    const profiles::TypedName named = profiles::NameFromInput(*typed);
+    if (!named.error.isEmpty())
+        return prompts_.Information(promptParent_, QStringLiteral("Rename Profile"), named.error);
+    const QString name = named.name;
     names_[i] = name;
     emit ListChanged(names_, selected_);
     Guard([&] {
@@ -337,10 +343,11 @@ void ProfileController::Import() {
     // The files first: when they cannot be written, the list and the settings stay as they are.
     if (const auto failed = profiles::SaveCustomProfileFiles(profilesDir_, n, read.profile->records))
         return refuse(*failed);
-    AppendCustom(n, read.profile->name);
+    // A name the list already shows gets a number, so the two stay apart.
+    const QString name = profiles::UniqueProfileName(read.profile->name, names_);
+    AppendCustom(n, name);
     emit Log(kLogInfo,
-             QStringLiteral("Profile ") + read.profile->name + QStringLiteral(" imported from ") +
-                 QDir::toNativeSeparators(*path),
+             QStringLiteral("Profile ") + name + QStringLiteral(" imported from ") + QDir::toNativeSeparators(*path),
              true);
 }
 

@@ -1,7 +1,9 @@
 #include "profiles/profile_share.h"
 
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
+#include "profiles/base_settings.h"
 #include "profiles/profile_name.h"
 #include "wheelbase/json_line.h"
 #include "wheelbase/record_fields.h"
@@ -23,6 +25,43 @@ QString RecordProblem(const nlohmann::json& obj, const char* what) {
         .arg(QLatin1String(what), field, QString::fromStdString(problem->value),
              QString::fromStdString(problem->allowed));
 }
+// An integer member as the file holds it.
+QString StoredText(const ProfileRecords& records, const basesettings::Field& field) {
+    QString out;
+    const auto visit = [&](const auto& record) {
+        using R = std::remove_cvref_t<decltype(record)>;
+        detail::RecordFields<R>::visit(record, [&](std::string_view name, const auto& member) {
+            if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(member)>>)
+                if (name == field.name) out = QString::number(static_cast<qlonglong>(member));
+        });
+    };
+    if (field.record == basesettings::Record::WheelBase)
+        visit(records.wheelBase);
+    else
+        visit(records.userEffect);
+    return out;
+}
+
+// The first value the Base page could not show, in the words dravoctl refuses it with: the
+// field, the value and the range. Gains are read in the file's hundredths of a percent and
+// named in the page's percent too; the filters against the widest limit (the wheel base limits
+// them further when they are sent); the floats and Booleans pass as the page passes them.
+std::optional<QString> OutOfRange(const ProfileRecords& records) {
+    using basesettings::Kind;
+    for (const basesettings::Field& field : basesettings::Fields()) {
+        if (field.kind != Kind::Whole && field.kind != Kind::Percent) continue;
+        const double value = basesettings::Value(records, field);
+        if (value >= field.min && value <= basesettings::MaxOf(field, basesettings::kDefaultFilterLimit)) continue;
+        const QString raw = basesettings::ValueText(records, field);
+        QString shown = raw;
+        if (field.kind == Kind::Percent) shown = QStringLiteral("%1 (%2 percent)").arg(StoredText(records, field), raw);
+        return QStringLiteral("%1: %2 is out of range; allowed: %3.")
+            .arg(basesettings::ShortName(field), shown,
+                 basesettings::AllowedText(field, basesettings::kDefaultFilterLimit));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QByteArray ExportProfile(const SharedProfile& profile) {
@@ -67,8 +106,12 @@ ImportResult ImportProfile(const QByteArray& bytes) {
     } catch (...) {  // a member of an unexpected kind
         return fail("The profile's settings are not readable.");
     }
-    return {SharedProfile{LimitProfileName(QString::fromStdString(name->get<std::string>())), {wheelBase, userEffect}},
-            QString()};
+    const ProfileRecords records{wheelBase, userEffect};
+    if (const auto problem = OutOfRange(records)) return {std::nullopt, *problem};
+    const TypedName named = NameFromInput(QString::fromStdString(name->get<std::string>()));
+    if (!named.error.isEmpty())
+        return {std::nullopt, QStringLiteral("The profile's name cannot be taken: %1").arg(named.error)};
+    return {SharedProfile{named.name, records}, QString()};
 }
 
 }  // namespace dravo::profiles

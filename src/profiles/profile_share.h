@@ -30,8 +30,11 @@ struct ImportResult {
     QString error;  // what is wrong with the file, in plain words, when profile is empty
 };
 // Accepts only this format, a version it knows, a text name and both records by the profile
-// files' rules; the name is cut to the profile name limit. Refuses more than kShareMaxBytes and
-// nesting deeper than kShareMaxDepth before any parsing. Never throws.
+// files' rules, each value within the Base page's range (the filters within the widest limit);
+// the name is cut to the profile name limit and must then be a name (profile_name.h). A value
+// out of range is refused in dravoctl's words: "steeringAngle: 5000 is out of range; allowed:
+// 180 to 1080 (degrees)." Refuses more than kShareMaxBytes and nesting deeper than
+// kShareMaxDepth before any parsing. Never throws.
 ImportResult ImportProfile(const QByteArray& bytes);
 
 }  // namespace dravo::profiles

@@ -8,16 +8,18 @@
 namespace dravo::profiles {
 
 QStringList LoadProfileNames(TOskelConfig& config) {
+    // Each name as stored, whole: the limit applies where a name is typed or imported, and a
+    // rewrite of the section gives every other profile its name back unchanged.
     QStringList names;
     for (int i = 0; i < kDeviceProfileCount; ++i)
-        names << LimitProfileName(config.ReadString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i),
-                                                    QStringLiteral("Profile %1").arg(i + 1)));
+        names << config.ReadString(QStringLiteral("Profiles"), QStringLiteral("Name%1").arg(i),
+                                   QStringLiteral("Profile %1").arg(i + 1));
     // A damaged or hand-edited count must not freeze the start: no list holds more than this.
     const int total = std::min(config.ReadInteger(QStringLiteral("UserProfiles"), QStringLiteral("Total"), 0),
                                kMaxCustomProfiles);
     for (int n = 0; n < total; ++n)
-        names << LimitProfileName(config.ReadString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n),
-                                                    QStringLiteral("User %1").arg(n + 1)));
+        names << config.ReadString(QStringLiteral("UserProfiles"), QStringLiteral("Name%1").arg(n),
+                                   QStringLiteral("User %1").arg(n + 1));
     return names;
 }
 

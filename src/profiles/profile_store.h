@@ -18,7 +18,7 @@ inline constexpr int kDeviceProfileCount = 4;
 inline constexpr int kMaxCustomProfiles = 10000;
 
 // Entries 0..3 from "Profiles"/"Name0".."Name3", then "UserProfiles"/"Total" custom entries,
-// each limited by LimitProfileName.
+// each name as stored (not cut: see profile_name.h).
 QStringList LoadProfileNames(TOskelConfig& config);
 // "Profiles"/"ActiveProfile" limited to 0 .. entryCount - 1.
 int ReadActiveProfile(TOskelConfig& config, int entryCount);

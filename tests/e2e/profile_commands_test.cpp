@@ -192,17 +192,25 @@ TEST_F(ProfileCommandsTest, AddRenameAndDeleteKeepTheSettingsAndFoldersInStep) {
     EXPECT_TRUE(profiles::ReadCustomProfileFiles(ProfilesDir(), 3).records);
     EXPECT_EQ(Group()->Count(), 8);
 
-    // Rename "Profile 2" to an empty text.
+    // Rename "Profile 2" to an empty text: refused with a message, nothing changes.
     Group()->SetSelectedIndex(1);
     prompts.texts = {QString(QLatin1String(""))};
     Group()->btnRenameProfile->click();
-    EXPECT_EQ(prompts.asked.last(), QStringLiteral("Rename Profile|Enter new profile name|Profile 2"));
-    EXPECT_EQ(Setting("Profiles", "Name1"), QString(QLatin1String("")));
-    EXPECT_EQ(Group()->Name(1), QString());
-    EXPECT_TRUE(AppLog().contains(QStringLiteral("Profile Profile 2 has been renamed to ")));
+    ASSERT_GE(prompts.asked.size(), 2);
+    EXPECT_EQ(prompts.asked[prompts.asked.size() - 2],
+              QStringLiteral("Rename Profile|Enter new profile name|Profile 2"));
+    EXPECT_TRUE(prompts.asked.last().startsWith(QStringLiteral("Rename Profile|A profile name cannot be empty")));
+    EXPECT_EQ(Setting("Profiles", "Name1"), QStringLiteral("<none>"));
+    EXPECT_EQ(Group()->Name(1), QStringLiteral("Profile 2"));
+    // Renamed to a name: stored and logged.
+    prompts.texts = {QStringLiteral("Road")};
+    Group()->btnRenameProfile->click();
+    EXPECT_EQ(Setting("Profiles", "Name1"), QStringLiteral("Road"));
+    EXPECT_EQ(Group()->Name(1), QStringLiteral("Road"));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("Profile Profile 2 has been renamed to Road")));
     // Cancelled: nothing changes.
     Group()->btnRenameProfile->click();
-    EXPECT_EQ(Setting("Profiles", "Name1"), QString(QLatin1String("")));
+    EXPECT_EQ(Setting("Profiles", "Name1"), QStringLiteral("Road"));
 
     // Delete the new profile: the list, the names and the folders shrink together.
     Group()->SetSelectedIndex(7);
@@ -252,7 +260,7 @@ TEST_F(ProfileCommandsTest, AnExportedProfileImportsAsANewCustomProfileWithTheSa
     prompts.files = {file};
     form->Menu()->mMenuImportProfile->trigger();
     EXPECT_EQ(Group()->Count(), 5);
-    EXPECT_EQ(Group()->Name(4), QStringLiteral("Profile 3"));
+    EXPECT_EQ(Group()->Name(4), QStringLiteral("Profile 3 (2)"));  // not a second "Profile 3"
     EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("1"));
     EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
     EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // nothing is sent until it is picked

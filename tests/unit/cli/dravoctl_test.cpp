@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/dravoctl.h"
 #include "device/protocol.h"
 #include "profiles/custom_profiles.h"
@@ -369,10 +371,51 @@ TEST_F(DravoctlTest, ExportAndImportGoThroughFilesAsTheMenuDoes) {
     EXPECT_EQ(imported.json[QStringLiteral("profile")][QStringLiteral("kind")], QStringLiteral("custom"));
     EXPECT_TRUE(bus.outputReports(wheel.command).isEmpty()) << "importing needs no device";
     EXPECT_EQ(Setting("UserProfiles", "Total"), QStringLiteral("1"));
-    EXPECT_EQ(Setting("UserProfiles", "Name0"), QStringLiteral("Profile 1"));
+    EXPECT_EQ(Setting("UserProfiles", "Name0"), QStringLiteral("Profile 1 (2)"));  // not a second "Profile 1"
     const profiles::ReadResult files = profiles::ReadCustomProfileFiles(env.profilesDir, 0);
     ASSERT_TRUE(files.records.has_value());
     EXPECT_EQ(files.records->wheelBase.steeringAngle, 600);
+}
+
+// A name stored with control characters (by hand, or before names were checked) set the
+// terminal's title, cleared the screen and split the list: it is printed escaped everywhere.
+TEST_F(DravoctlTest, AStoredNameWithControlCharactersIsPrintedEscaped) {
+    const QString hostile = QStringLiteral("\x1b]0;owned\x07\x1b[2JGT3");
+    {
+        TOskelConfig config;
+        config.SetPath(env.settingsFile);
+        config.WriteInteger("UserProfiles", "Total", 2);
+        config.WriteString("UserProfiles", "Name0", hostile);
+        config.WriteString("UserProfiles", "Name1", "two\nlines\u202e");
+    }
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(env.profilesDir, 0, ProfileRecords{}));
+    const auto raw = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return (c.unicode() < 0x20 && c != u'\n') || c.unicode() == 0x7f || c.unicode() == 0x202e;
+        });
+    };
+
+    const Outcome listed = Run({"profiles"});
+    ASSERT_EQ(listed.code, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out, QStringLiteral("* 1  Profile 1\n  2  Profile 2\n  3  Profile 3\n  4  Profile 4\n"
+                                         "  -  \\x1b]0;owned\\x07\\x1b[2JGT3  (custom)\n"
+                                         "  -  two\\nlines\\u202e  (custom)\n"));
+    // --json carries the name as it is (JSON escapes it).
+    const Outcome json = Run({"--json", "profiles"});
+    EXPECT_EQ(json.json[QStringLiteral("profiles")].toArray()[4].toObject()[QStringLiteral("name")], hostile);
+    EXPECT_FALSE(json.out.contains(QChar(0x1b)));
+
+    const Outcome loaded = Run({"--verbose", "load", hostile});
+    ASSERT_EQ(loaded.code, 0) << loaded.err.toStdString();
+    EXPECT_EQ(loaded.out, QStringLiteral("Loaded custom profile \"\\x1b]0;owned\\x07\\x1b[2JGT3\".\n"));
+    EXPECT_TRUE(loaded.err.contains(QStringLiteral("Applying custom profile \\x1b]0;owned")))
+        << loaded.err.toStdString();
+    EXPECT_FALSE(raw(loaded.err));
+
+    const Outcome unknown = Run({"load", "Monza"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("\"two\\nlines\\u202e\""))) << unknown.err.toStdString();
+    EXPECT_FALSE(raw(unknown.err));
 }
 
 TEST_F(DravoctlTest, AFileThatCannotBeReadOrWrittenIsExitOne) {

@@ -160,13 +160,18 @@ TEST_F(CustomProfilesTest, AnOldFileSetAsideByAnEarlierVersionIsPutBack) {
 }
 
 // Picking a profile whose file was a pipe hung the window for good; a link to /dev/zero grew
-// memory to 20 GB; a 200 MB file froze it for seconds. None of them is read.
-TEST_F(CustomProfilesTest, OnlyARegularFileOfAProfilesSizeIsReadAndNeverThroughALink) {
+// memory to 20 GB; a 200 MB file froze it for seconds. None of them is read, nor is what a link
+// leads to unless it is a regular file of a profile's size.
+TEST_F(CustomProfilesTest, OnlyARegularFileOfAProfilesSizeIsRead) {
     ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
     const QString wheel = FileOf(0, kWheelBaseFile);
     const QByteArray good = Read(wheel);
-    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.json"));
-    Write(elsewhere, good);
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString large = dir.filePath(QStringLiteral("large.json"));
+    Write(large, good + QByteArray(kMaxProfileFileBytes, ' '));
+    const QString folder = dir.filePath(QStringLiteral("a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -174,7 +179,11 @@ TEST_F(CustomProfilesTest, OnlyARegularFileOfAProfilesSizeIsReadAndNeverThroughA
     const Case cases[] = {
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(wheel).constData(), 0600), 0); }},
         {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), wheel)); }},
-        {"a link to a good file outside the folder", [&] { ASSERT_TRUE(QFile::link(elsewhere, wheel)); }},
+        {"a link to a pipe", [&] { ASSERT_TRUE(QFile::link(pipe, wheel)); }},
+        {"a link to a folder", [&] { ASSERT_TRUE(QFile::link(folder, wheel)); }},
+        {"a link to a file over the limit", [&] { ASSERT_TRUE(QFile::link(large, wheel)); }},
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.json")), wheel)); }},
+        {"a link to itself", [&] { ASSERT_TRUE(QFile::link(wheel, wheel)); }},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(wheel)); }},
         {"a file of 200 MB",
          [&] {
@@ -198,6 +207,26 @@ TEST_F(CustomProfilesTest, OnlyARegularFileOfAProfilesSizeIsReadAndNeverThroughA
     QDir(wheel).removeRecursively();
     Write(wheel, good + QByteArray(kMaxProfileFileBytes - good.size(), ' '));
     EXPECT_TRUE(ReadCustomProfileFiles(Root(), 0).records);
+}
+
+// A user who keeps a profile's files elsewhere (a synchronised folder, a dotfiles repository) and
+// links them into the profiles folder gets the profile, not "Profile not found or corrupted".
+TEST_F(CustomProfilesTest, ALinkToARegularProfileFileIsFollowed) {
+    ASSERT_FALSE(SaveCustomProfileFiles(Root(), 0, Sample()));
+    const QDir kept(dir.filePath(QStringLiteral("synced")));
+    ASSERT_TRUE(kept.mkpath(QStringLiteral(".")));
+    for (const QString& name : {kWheelBaseFile, kUserEffectsFile}) {
+        ASSERT_TRUE(QFile::rename(FileOf(0, name), kept.filePath(name)));
+        ASSERT_TRUE(QFile::link(kept.filePath(name), FileOf(0, name)));
+    }
+    // A link to a link is followed too.
+    ASSERT_TRUE(QFile::link(kept.filePath(kUserEffectsFile), kept.filePath(QStringLiteral("effects-link"))));
+    ASSERT_TRUE(QFile::remove(FileOf(0, kUserEffectsFile)));
+    ASSERT_TRUE(QFile::link(kept.filePath(QStringLiteral("effects-link")), FileOf(0, kUserEffectsFile)));
+
+    const ReadResult read = ReadCustomProfileFiles(Root(), 0);
+    ASSERT_TRUE(read.records) << read.error.toStdString();
+    EXPECT_EQ(*read.records, Sample());
 }
 
 TEST_F(CustomProfilesTest, AMissingFileIsNotFoundAndABadOneIsAMarshallingError) {

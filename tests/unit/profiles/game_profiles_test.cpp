@@ -57,6 +57,16 @@ TEST_F(GameProfilesSettings, TheTableComesBackAsWrittenBesideTheOtherSections) {
     EXPECT_FALSE(FileBytes().contains("Game1="));
 }
 
+// A custom profile's name is read as the profile list reads it, whole, so a game still finds a
+// profile whose name is longer than a typed name may be.
+TEST_F(GameProfilesSettings, AProfileNameIsReadWhole) {
+    const QString name(80, QLatin1Char('g'));
+    WriteFile("[GameProfiles]\nTotal=1\nGame0=rfactor2\nProfile0=" + name.toUtf8() + "\n");
+    const GameProfileTable table = ReadFresh();
+    ASSERT_EQ(table.games.size(), 1);
+    EXPECT_EQ(table.games[0].profile, name);
+}
+
 // OK on an unchanged table must not rewrite a file the user may have edited by hand (a rewrite
 // drops its comments).
 TEST_F(GameProfilesSettings, ATableTheFileAlreadyMeansLeavesTheFileAlone) {

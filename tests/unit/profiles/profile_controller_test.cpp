@@ -264,7 +264,7 @@ TEST_F(ProfileControllerTest, AnExportImportsAsANewCustomProfile) {
     EXPECT_TRUE(prompts.asked.last().endsWith(QStringLiteral("Profile 2.json")));
     ctl->Import();
     ASSERT_EQ(ctl->Names().size(), 5);
-    EXPECT_EQ(ctl->Names()[4], QStringLiteral("Profile 2"));
+    EXPECT_EQ(ctl->Names()[4], QStringLiteral("Profile 2 (2)"));  // the list shows "Profile 2" already
     EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
     EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());  // nothing is sent until it is picked
 }

@@ -29,13 +29,25 @@ TEST_F(ProfileStoreTest, NamesOfTheDeviceAndCustomProfiles) {
     EXPECT_EQ(profiles::LoadProfileNames(config).size(), 4);
 }
 
-TEST_F(ProfileStoreTest, AStoredNameIsCutToTheLimit) {
-    config.WriteInteger("UserProfiles", "Total", 1);
-    config.WriteString("UserProfiles", "Name0", QString(300000, QLatin1Char('x')));
-    config.WriteString("Profiles", "Name0", QString(65, QLatin1Char('y')));
-    const QStringList names = profiles::LoadProfileNames(config);
-    EXPECT_EQ(names[0], QString(profiles::kMaxProfileNameLength, QLatin1Char('y')));
-    EXPECT_EQ(names[4], QString(profiles::kMaxProfileNameLength, QLatin1Char('x')));
+// The limit is for names typed or imported: a stored name is read whole, so a rewrite of the
+// section from the list gives it back unchanged.
+TEST_F(ProfileStoreTest, AStoredNameIsReadWholeAndRewrittenUnchanged) {
+    const QString custom(300000, QLatin1Char('x'));
+    const QString device(65, QLatin1Char('y'));
+    config.WriteInteger("UserProfiles", "Total", 2);
+    config.WriteString("UserProfiles", "Name0", "Short");
+    config.WriteString("UserProfiles", "Name1", custom);
+    config.WriteString("Profiles", "Name0", device);
+    QStringList names = profiles::LoadProfileNames(config);
+    EXPECT_EQ(names[0], device);
+    EXPECT_EQ(names[5], custom);
+
+    names.removeAt(4);  // as a deletion does
+    profiles::RewriteCustomProfileNames(config, names);
+    TOskelConfig reread;
+    reread.SetPath(config.Path());
+    EXPECT_EQ(reread.ReadString("UserProfiles", "Name0", {}), custom);
+    EXPECT_EQ(profiles::LoadProfileNames(reread), names);
 }
 
 TEST_F(ProfileStoreTest, AHugeStoredCountDoesNotFreezeTheStart) {
