@@ -261,11 +261,7 @@ QString AllowedText(const Field& field, int filterLimit) {
             .arg(field.max);
     QString text = QStringLiteral("%1 to %2").arg(field.min).arg(MaxOf(field, filterLimit));
     if (!field.unit.empty()) text += QStringLiteral(" (%1)").arg(QLatin1String(field.unit));
-    if (field.kind == Kind::Percent)
-        text += QStringLiteral(", or the wheel base's own value %1 to %2 in hundredths of a percent with \"raw\" "
-                               "after it")
-                    .arg(field.min * 100)
-                    .arg(field.max * 100);
+
     if (field.filter && filterLimit != kDefaultFilterLimit)
         text += QStringLiteral(", half the wheel base's force-feedback frequency of %1 Hz").arg(filterLimit * 2);
     return text;

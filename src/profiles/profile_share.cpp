@@ -50,11 +50,14 @@ std::optional<QString> OutOfRange(const ProfileRecords& records) {
     using basesettings::Kind;
     for (const basesettings::Field& field : basesettings::Fields()) {
         if (field.kind != Kind::Whole && field.kind != Kind::Percent) continue;
-        const double value = basesettings::Value(records, field);
+        // The forces are shown in percent with two places, but their range is the record's.
+        const bool hundredths = basesettings::InHundredths(field);
+        const double value = basesettings::Value(records, field) * (hundredths ? 100 : 1);
         if (value >= field.min && value <= basesettings::MaxOf(field, basesettings::kDefaultFilterLimit)) continue;
         const QString raw = basesettings::ValueText(records, field);
         QString shown = raw;
-        if (field.kind == Kind::Percent) shown = QStringLiteral("%1 (%2 percent)").arg(StoredText(records, field), raw);
+        if (field.kind == Kind::Percent || hundredths)
+            shown = QStringLiteral("%1 (%2 percent)").arg(StoredText(records, field), raw);
         return QStringLiteral("%1: %2 is out of range; allowed: %3.")
             .arg(basesettings::ShortName(field), shown,
                  basesettings::AllowedText(field, basesettings::kDefaultFilterLimit));

@@ -105,9 +105,11 @@ TEST(ProfileShare, AValueOutsideThePagesRangeIsRefusedInDravoctlsWords) {
         {[](ProfileRecords& r) { r.userEffect.damperGain = 30000; },
          "usereffects.damperGain: 30000 (300 percent) is out of range; allowed: 0 to 100 (percent)."},
         {[](ProfileRecords& r) { r.userEffect.eGain = 20000; },
-         "eGain: 20000 is out of range; allowed: 0 to 10000 (hundredths of a percent)."},
+         "eGain: 20000 (200.00 percent) is out of range; allowed: 0.00 to 100.00 (percent, in steps of 0.01), or "
+         "the wheel base's own value 0 to 10000 with \"raw\" after it (10000raw is 100.00 %)."},
         {[](ProfileRecords& r) { r.wheelBase.maxForce = 10001; },
-         "maxForce: 10001 is out of range; allowed: 0 to 10000 (hundredths of a percent)."},
+         "maxForce: 10001 (100.01 percent) is out of range; allowed: 0.00 to 100.00 (percent, in steps of 0.01), or "
+         "the wheel base's own value 0 to 10000 with \"raw\" after it (10000raw is 100.00 %)."},
         // The ends of each range, a gain between whole percents, and the floats and Booleans
         // the page passes on as they are.
         {[](ProfileRecords& r) { r.wheelBase.steeringAngle = 180; }, {}},
