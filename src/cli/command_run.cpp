@@ -297,7 +297,8 @@ void CommandRun::Load() {
         // What the window does when the entry is picked in its list.
         ctx_.WithCommandPrompts([&] { p.Pick(index); });
         // A window holding changes not yet applied keeps them and its profile: a command never
-        // decides about the user's edits.
+        // decides about the user's edits. A profile whose files cannot be read is not selected.
+        if (!profileError_.isEmpty()) return Fail(kExitFailed, profileError_);
         if (p.Selected() != index)
             return Fail(kExitFailed, QStringLiteral("The window's Base page has changes that were not applied; apply "
                                                     "or discard them there, then load again."));
