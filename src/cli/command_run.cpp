@@ -348,6 +348,8 @@ void CommandRun::Load() {
         const int saves = ctx_.Answers(protocol::RqProfileSave);
         // What the window does when the entry is picked in its list.
         ctx_.WithCommandPrompts([&] { p.Pick(index); });
+        // A profile whose files cannot be read is not selected.
+        if (!profileError_.isEmpty()) return Fail(kExitFailed, profileError_);
         if (p.Selected() != index) return Fail(kExitWindowChanges, WindowChangesText(QStringLiteral("load")));
         const auto done = [this, index] {
             Succeed(QStringLiteral("Loaded %1.\n").arg(ProfileText(index)),

@@ -136,7 +136,8 @@ bool GameWatcher::WheelBaseBusy() const {
 }
 
 void GameWatcher::RunSwitch() {
-    if (pending_.kind == Switch::Kind::None || WheelBaseBusy()) return;
+    // A question of a profile command is open: its answer is acted on first.
+    if (pending_.kind == Switch::Kind::None || WheelBaseBusy() || profiles_.Asking()) return;
     const Switch s = pending_;
     pending_ = {};
     if (s.kind == Switch::Kind::GameProfile)
@@ -159,12 +160,13 @@ void GameWatcher::Tell(int level, const QString& text) {
 }
 
 bool GameWatcher::Pick(int index) {
-    const auto pick = [this, index] { profiles_.Pick(index); };
+    bool loaded = false;
+    const auto pick = [this, index, &loaded] { loaded = profiles_.Pick(index); };
     if (quietPicks_)
         quietPicks_(pick);
     else
         pick();
-    return profiles_.Selected() == index;
+    return loaded && profiles_.Selected() == index;
 }
 
 void GameWatcher::LoadGameProfile(const Switch& s) {
@@ -204,6 +206,9 @@ void GameWatcher::LoadGameProfile(const Switch& s) {
     }
     const ProfileRef before = Current();
     if (!Pick(*index)) {
+        // Not in force (a damaged file, a save that could not be written): the game's end has
+        // nothing to undo, unless the list moved to it all the same.
+        if (!original_ && profiles_.Selected() != before.index) original_ = before;
         Tell(kLogWarning, QStringLiteral("%1: profile %2 was not loaded.").arg(prefix, Quoted(*index)));
         return;
     }

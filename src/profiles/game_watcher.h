@@ -12,8 +12,10 @@
 // A switch never decides about the user's work: with changes on the Base page that were not
 // applied it does not happen (nothing is asked in the middle of a game's start), a profile that
 // no longer exists changes nothing, and a profile the user picked while a game ran stays when
-// it ends. While the wheel base is loading, saving or restarting, a switch waits for the next
-// look. It needs no window (QtCore only).
+// it ends. While the wheel base is loading, saving or restarting, or a profile command's question
+// is open, a switch waits for the next look. A profile that could not be put in force (a damaged
+// file) is said to be not loaded, and is not the game's profile in use. Only this user's
+// processes are looked at. It needs no window (QtCore only).
 #include <QObject>
 #include <QHash>
 #include <QStringList>
@@ -86,7 +88,7 @@ private:
     void RunSwitch();
     void LoadGameProfile(const Switch& s);
     void ComeBack(const Switch& s);
-    // Picks list entry `index` as the list does; answers whether it is now the selected one.
+    // Picks list entry `index` as the list does; answers whether its profile is now in force.
     bool Pick(int index);
     bool WheelBaseBusy() const;
     bool HandPicked() const;

@@ -77,6 +77,14 @@ QString ProgramName(const QString& comm, bool cut, const QString& fromCommandLin
     return comm;
 }
 
+// Whether the process folder `name` is a folder of `owner`'s (a link is not followed).
+bool OwnedBy(int dirFd, const char* name, unsigned owner) {
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner;
+}
+
+unsigned OwnerOrMe(std::optional<unsigned> owner) { return owner ? *owner : static_cast<unsigned>(::getuid()); }
+
 bool ParsePid(const char* name, int* pid) {
     // A process folder's name is a positive number; "self", "1/../" and the like are not.
     if (name[0] < '1' || name[0] > '9') return false;
@@ -109,8 +117,8 @@ QString ProgramFromCommandLine(const QByteArray& cmdline) {
     return NameText(first.constData() + slash + 1, first.size() - slash - 1);
 }
 
-ProcessScanner::ProcessScanner(QString root)
-    : root_(std::move(root)), rootPath_(QFile::encodeName(root_).toStdString()) {}
+ProcessScanner::ProcessScanner(QString root, std::optional<unsigned> owner)
+    : root_(std::move(root)), rootPath_(QFile::encodeName(root_).toStdString()), owner_(OwnerOrMe(owner)) {}
 
 const ProcessNames* ProcessScanner::Find(int pid) const {
     const auto it = processes_.find(pid);
@@ -162,8 +170,10 @@ void ProcessScanner::Look(int dirFd, const char* pidText, int pid) {
         Entry& entry = known->second;
         entry.seen = scan_;
         if (!entry.reread && !DueForRecheck(pid, entry.since)) return;
-        if (!ReadName(dirFd, pidText, name, &len)) {
-            entry.seen = 0;  // gone since the listing
+        // Gone since the listing, or another user's now (it ran a program of another user's):
+        // it goes, and is looked at again as a process not ours to read.
+        if (!OwnedBy(dirFd, pidText, owner_) || !ReadName(dirFd, pidText, name, &len)) {
+            entry.seen = 0;
             return;
         }
         if (entry.comm.size() != len || std::memcmp(entry.comm.data(), name, len) != 0) {
@@ -183,9 +193,9 @@ void ProcessScanner::Look(int dirFd, const char* pidText, int pid) {
         unnamed->second.seen = scan_;
         if (!DueForRecheck(pid, unnamed->second.since)) return;
     }
-    if (!ReadName(dirFd, pidText, name, &len)) {
-        // Not ours to read, or gone since the listing: tried again on the same schedule as a
-        // name is, and forgotten once the process is not listed.
+    if (!OwnedBy(dirFd, pidText, owner_) || !ReadName(dirFd, pidText, name, &len)) {
+        // Another user's, not ours to read, or gone since the listing: tried again on the same
+        // schedule as a name is, and forgotten once the process is not listed.
         if (unnamed == unnamed_.end()) unnamed_.emplace(pid, Unnamed{scan_, scan_});
         return;
     }
@@ -226,21 +236,19 @@ bool ProcessScanner::Scan() {
     return !changed_.empty() || !gone_.empty();
 }
 
-QStringList RunningPrograms(const QString& root) {
+QStringList RunningPrograms(const QString& root, std::optional<unsigned> owner) {
     QStringList out;
     DIR* dir = ::opendir(QFile::encodeName(root).constData());
     if (!dir) return out;
     const int dirFd = ::dirfd(dir);
-    const uid_t me = ::getuid();
+    const unsigned me = OwnerOrMe(owner);
     char path[kPathMax];
     char name[kNameReadMax];
     char cmdline[kCommandLineReadMax];
     while (const dirent* de = ::readdir(dir)) {
         int pid = 0;
         if (!ParsePid(de->d_name, &pid)) continue;
-        struct stat st {};
-        if (::fstatat(dirFd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me)
-            continue;
+        if (!OwnedBy(dirFd, de->d_name, me)) continue;
         size_t nameLen = 0, cmdLen = 0;
         std::snprintf(path, sizeof path, "%s/comm", de->d_name);
         if (!ReadSmall(dirFd, path, name, sizeof name, &nameLen) || nameLen == 0) continue;

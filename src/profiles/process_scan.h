@@ -12,8 +12,12 @@
 // a Wine process may carry its loader's name), and only when the name is new or changed; a
 // process that went is forgotten. Processes that vanish between the listing and the read,
 // files that cannot be read and bytes that are no text are skipped or replaced quietly.
+//
+// Only the processes of one user count (the one running the program): another user's program
+// is not this user's game, whatever its name.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,11 +40,13 @@ public:
     static constexpr quint32 kYoungScans = 5;
     static constexpr quint32 kRecheckEvery = 16;
 
-    explicit ProcessScanner(QString root = QStringLiteral("/proc"));
+    // `owner`: the user whose processes are read (none: the one running the program).
+    explicit ProcessScanner(QString root = QStringLiteral("/proc"), std::optional<unsigned> owner = std::nullopt);
     ProcessScanner(const ProcessScanner&) = delete;
     ProcessScanner& operator=(const ProcessScanner&) = delete;
 
     const QString& Root() const { return root_; }
+    unsigned Owner() const { return owner_; }
 
     // Reads the processes now. Answers whether any process came, went or changed its name since
     // the last scan; Changed() and Gone() then say which.
@@ -82,6 +88,7 @@ private:
 
     QString root_;
     std::string rootPath_;
+    unsigned owner_ = 0;
     std::unordered_map<int, Entry> processes_;
     std::unordered_map<int, Unnamed> unnamed_;
     std::vector<int> changed_;
@@ -94,7 +101,8 @@ private:
 // The programs that run as this user, by the name they are known by (ProcessNames::program),
 // each once, sorted without regard to case; kernel threads and other users' processes are left
 // out. For a list to choose from, not for repeated use: it reads every command line.
-QStringList RunningPrograms(const QString& root = QStringLiteral("/proc"));
+QStringList RunningPrograms(const QString& root = QStringLiteral("/proc"),
+                            std::optional<unsigned> owner = std::nullopt);
 
 // The program name in the first argument of a command line: its base name after the last '/' or
 // '\', and for a Windows path only up to its ".exe" (a rewritten command line may carry the

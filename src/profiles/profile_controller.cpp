@@ -34,6 +34,17 @@ QString FileNameFor(const QString& profileName) {
 
 }  // namespace
 
+class ProfileController::AskingScope {
+public:
+    explicit AskingScope(int& depth) : depth_(depth) { ++depth_; }
+    ~AskingScope() { --depth_; }
+    AskingScope(const AskingScope&) = delete;
+    AskingScope& operator=(const AskingScope&) = delete;
+
+private:
+    int& depth_;
+};
+
 ProfileController::ProfileController(TOskelConfig& config, WheelBaseLink& wheelBase, ShifterLink& shifters,
                                      Prompts& prompts, QString profilesDir, QObject* parent)
     : QObject(parent),
@@ -101,7 +112,7 @@ void ProfileController::ApplyStoredProfile() {
     Select(profiles::ReadActiveProfile(config_, static_cast<int>(names_.size())));
     emit Log(kLogInfo, QStringLiteral("Applying profile configuration"), true);
     offerFiles_ = selected_ >= profiles::kDeviceProfileCount;
-    Load();
+    LoadSelected();
 }
 
 bool ProfileController::OfferStoredFiles() {
@@ -116,13 +127,20 @@ bool ProfileController::OfferStoredFiles() {
     if (!device || *device == *read.records) return false;
     // Neither side is written over the other without the user's word: the wheel base may have
     // been set by another program, or the files copied from another computer.
+    const int index = selected_;
     const QString name = SelectedName();
-    const bool useFiles = prompts_.Question(
-        promptParent_, QStringLiteral("Profiles"),
-        QStringLiteral("The wheel base holds other values for \"%1\" than its file. Apply the values from the "
-                       "file to the wheel base?\n\nYes: the file's values are applied and saved into the wheel "
-                       "base.\nNo: the wheel base's values stay; the file is left as it is.")
-            .arg(name));
+    bool useFiles = false;
+    {
+        const AskingScope asking(asking_);
+        useFiles = prompts_.Question(
+            promptParent_, QStringLiteral("Profiles"),
+            QStringLiteral("The wheel base holds other values for \"%1\" than its file. Apply the values from the "
+                           "file to the wheel base?\n\nYes: the file's values are applied and saved into the wheel "
+                           "base.\nNo: the wheel base's values stay; the file is left as it is.")
+                .arg(name));
+    }
+    // Another profile picked meanwhile is the one in use now: the files are not shown over it.
+    if (useFiles && (selected_ != index || SelectedName() != name)) return false;
     if (!useFiles) {
         emit Log(kLogInfo,
                  QStringLiteral("Profile \"%1\": the wheel base's values are kept; its file differs and is unchanged.")
@@ -145,9 +163,38 @@ bool ProfileController::Apply() {
     return true;
 }
 
-void ProfileController::Load() {
+void ProfileController::LoadSelected() {
     wheelBase_.LoadProfile(wheelBase_.Slot());
     StoreActive();
+}
+
+void ProfileController::Load() {
+    // The device's records of the slot replace the page's: its changes are asked about first.
+    if (!SettleUnapplied(selected_, selected_)) return;
+    LoadSelected();
+}
+
+bool ProfileController::SettleUnapplied(int owner, int target) {
+    if (!HasUnappliedChanges()) return true;
+    Prompts::Answer answer = Prompts::Answer::Cancel;
+    {
+        const AskingScope asking(asking_);
+        answer = prompts_.ApplyDiscardCancel(
+            promptParent_, QStringLiteral("Profiles"),
+            QStringLiteral("The Base page has changes that were not applied. Apply them before switching "
+                           "to %1?")
+                .arg(names_.value(target)));
+    }
+    if (answer == Prompts::Answer::Cancel) return false;
+    if (answer == Prompts::Answer::Yes) {
+        // The changes go to the profile they were made on, whatever is selected meanwhile.
+        const int now = selected_;
+        Select(owner);
+        const bool applied = Apply();
+        Select(now);
+        return applied;
+    }
+    return true;
 }
 
 bool ProfileController::WriteCustomFiles(int n, const ProfileRecords& records) {
@@ -163,63 +210,52 @@ bool ProfileController::WriteCustomFiles(int n, const ProfileRecords& records) {
     return true;
 }
 
-void ProfileController::Save() {
+bool ProfileController::SaveSelected() {
     // Settings the page cannot turn into a record are not saved anywhere: not half of them into
     // the device, not the device's old ones under the user's Save.
     const std::optional<ProfileRecords> records = EditedRecords();
-    if (!records) return;
+    if (!records) return false;
     const int index = selected_;
     // A custom profile's files first: when they cannot be written the save stops there, and the
     // device is not saved as if it had worked.
     if (index >= profiles::kDeviceProfileCount && !WriteCustomFiles(index - profiles::kDeviceProfileCount, *records))
-        return;
+        return false;
     ++applyCount_;
     SendRecords(*records);
     wheelBase_.StartSave(false);
     if (wheelBase_.Connected()) emit SaveStarted();
     wheelBase_.Save(wheelBase_.CurrentWheelBase(), profiles::DeviceSlot(index), protocol::RqProfileSave);
     StoreActive();
+    return true;
 }
 
-void ProfileController::Pick(int index) {
+bool ProfileController::Pick(int index) {
+    if (index < 0 || index >= names_.size()) return false;
     // The list has already moved to the pick; changes on the page are the previous profile's.
     const int from = index == selected_ ? previous_ : selected_;
-    if (unapplied_ && unapplied_()) {
-        const auto answer = prompts_.ApplyDiscardCancel(
-            promptParent_, QStringLiteral("Profiles"),
-            QStringLiteral("The Base page has changes that were not applied. Apply them before switching "
-                           "to %1?")
-                .arg(index >= 0 && index < names_.size() ? names_[index] : QString()));
-        if (answer == Prompts::Answer::Cancel) {
-            Select(from);  // back to the profile the changes belong to
-            return;
-        }
-        if (answer == Prompts::Answer::Yes) {
-            const int picked = selected_;
-            Select(from);
-            const bool applied = Apply();
-            Select(picked);
-            if (!applied) {
-                Select(from);
-                return;
-            }
-        }
+    const int at = selected_;
+    if (!SettleUnapplied(from, index)) {
+        if (selected_ == at) Select(from);  // back to the profile the changes belong to
+        return false;
     }
-    Select(index);
     if (index < profiles::kDeviceProfileCount) {
-        Load();
-        return;
+        Select(index);
+        LoadSelected();
+        return true;
     }
+    // The files are read before the entry is selected: a profile that cannot be read is not
+    // taken for the one in use (the list shows a pick of its own until another is made).
     const profiles::ReadResult read =
         profiles::ReadCustomProfileFiles(profilesDir_, index - profiles::kDeviceProfileCount);
     if (!read.records) {
         // A file that is missing or damaged changes nothing: not the page, the device or the disk.
         emit Log(kLogError, read.error, true);
-        return;
+        return false;
     }
+    Select(index);
     emit ShowRecords(*read.records);
     emit Log(kLogInfo, QStringLiteral("Applying custom profile ") + SelectedName(), true);
-    Save();
+    return SaveSelected();
 }
 
 void ProfileController::AppendCustom(int n, const QString& name) {
@@ -232,12 +268,18 @@ void ProfileController::AppendCustom(int n, const QString& name) {
 }
 
 void ProfileController::Add() {
-    const int n = CustomTotal();
-    const auto typed = prompts_.InputText(promptParent_, QStringLiteral("Add Profile"),
-                                          QStringLiteral("Enter profile name"), QStringLiteral("User %1").arg(n + 1));
+    std::optional<QString> typed;
+    {
+        const AskingScope asking(asking_);
+        typed = prompts_.InputText(promptParent_, QStringLiteral("Add Profile"), QStringLiteral("Enter profile name"),
+                                   QStringLiteral("User %1").arg(CustomTotal() + 1));
+    }
     if (!typed) return;
     const profiles::TypedName named = profiles::NameFromInput(*typed);
     if (!named.error.isEmpty()) return prompts_.Information(promptParent_, QStringLiteral("Add Profile"), named.error);
+    // The next folder as it is now: a profile imported while the name was typed has taken the
+    // one that was next when the box opened.
+    const int n = CustomTotal();
     // The new profile starts as what the Base page shows now; its files first, so a profile that
     // could not be written never appears in the list.
     const std::optional<ProfileRecords> records = EditedRecords();
@@ -249,10 +291,20 @@ void ProfileController::Rename() {
     const int i = selected_;
     if (i < 0) return;
     const QString old = names_.value(i);
-    const auto typed =
-        prompts_.InputText(promptParent_, QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
-                           QStringLiteral("Profile %1").arg(i + 1));
+    std::optional<QString> typed;
+    {
+        const AskingScope asking(asking_);
+        typed = prompts_.InputText(promptParent_, QStringLiteral("Rename Profile"),
+                                   QStringLiteral("Enter new profile name"), QStringLiteral("Profile %1").arg(i + 1));
+    }
     if (!typed) return;
+    // Entries are only added at the end while a box is open; one that is gone or renamed is not
+    // the profile the name was typed for.
+    if (i >= names_.size() || names_[i] != old) {
+        emit Log(kLogWarning, QStringLiteral("Profile ") + old + QStringLiteral(" was not renamed: the list changed."),
+                 true);
+        return;
+    }
     const profiles::TypedName named = profiles::NameFromInput(*typed);
     if (!named.error.isEmpty())
         return prompts_.Information(promptParent_, QStringLiteral("Rename Profile"), named.error);
@@ -273,11 +325,22 @@ void ProfileController::Delete() {
     const int index = selected_;
     if (index < profiles::kDeviceProfileCount || index >= names_.size()) return;
     const QString name = names_[index];
-    if (!prompts_.Question(promptParent_, QStringLiteral("Delete Profile"),
-                           QStringLiteral("Do you want to delete the profile %1? Its settings are removed from this "
-                                          "computer.")
-                               .arg(name)))
+    bool yes = false;
+    {
+        const AskingScope asking(asking_);
+        yes = prompts_.Question(promptParent_, QStringLiteral("Delete Profile"),
+                                QStringLiteral("Do you want to delete the profile %1? Its settings are removed from "
+                                               "this computer.")
+                                    .arg(name));
+    }
+    if (!yes) return;
+    // Entries are only added at the end while the question is open (an import); the profile
+    // asked about is still the one at `index` unless the list changed otherwise.
+    if (index >= names_.size() || names_[index] != name) {
+        emit Log(kLogError, QStringLiteral("Profile ") + name + QStringLiteral(" was not deleted: the list changed."),
+                 true);
         return;
+    }
     const int n = index - profiles::kDeviceProfileCount;
     QString error;
     const QStringList lines = profiles::RenumberCustomProfiles(profilesDir_, n, CustomTotal(), &error);
@@ -289,11 +352,21 @@ void ProfileController::Delete() {
     for (const QString& line : lines) emit Log(kLogInfo, line, false);
     names_.removeAt(index);
     Guard([this] { profiles::RewriteCustomProfileNames(config_, names_); });
-    selected_ = -1;
+    if (selected_ != index) {
+        // Another profile was chosen while the question was open: it stays chosen, where the
+        // list now has it (custom profiles share one slot).
+        if (selected_ > index) --selected_;
+        previous_ = selected_;
+        emit ListChanged(names_, selected_);
+        return;
+    }
+    // The first entry is selected, and the page shows it as read from the device, so nothing of
+    // the deleted profile is left on it for a later Save or Apply to write into that slot. Its
+    // changes not applied went with it: the delete was the question about them.
+    selected_ = previous_ = 0;
     emit ListChanged(names_, 0);
-    // The page shows what is selected now, read from the device, so nothing of the deleted
-    // profile is left on it for a later Save to write into that slot.
-    Pick(0);
+    Select(0);  // the links' slot
+    LoadSelected();
 }
 
 // The selected profile as the Base page shows it, in one file.
@@ -305,12 +378,30 @@ void ProfileController::Export() {
         prompts_.Information(promptParent_, QStringLiteral("Export profile"), error);
         return;
     }
+    const int index = selected_;
     const QString name = SelectedName();
-    const auto path = prompts_.SaveFileName(promptParent_, QStringLiteral("Export profile"),
-                                            QDir::home().filePath(FileNameFor(name)), kShareFilter);
+    std::optional<QString> path;
+    {
+        const AskingScope asking(asking_);
+        path = prompts_.SaveFileName(promptParent_, QStringLiteral("Export profile"),
+                                     QDir::home().filePath(FileNameFor(name)), kShareFilter);
+    }
     if (!path) return;
+    // The page as it is now, and only while it still shows the profile the file was chosen for.
+    if (selected_ != index || SelectedName() != name) {
+        prompts_.Information(promptParent_, QStringLiteral("Export profile"),
+                             QStringLiteral("Profile %1 was not exported: another profile was chosen while the file "
+                                            "was being chosen.")
+                                 .arg(name));
+        return;
+    }
+    const std::optional<ProfileRecords> now = edited_ ? edited_(&error) : std::nullopt;
+    if (!now) {
+        prompts_.Information(promptParent_, QStringLiteral("Export profile"), error);
+        return;
+    }
     QSaveFile file(*path);
-    const QByteArray bytes = profiles::ExportProfile({name, *records});
+    const QByteArray bytes = profiles::ExportProfile({name, *now});
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         prompts_.Information(promptParent_, QStringLiteral("Export profile"),
                              QStringLiteral("The profile could not be written to %1: %2")
@@ -324,7 +415,11 @@ void ProfileController::Export() {
 
 // A shared profile becomes a new custom profile; a bad file changes nothing.
 void ProfileController::Import() {
-    const auto path = prompts_.OpenFileName(promptParent_, QStringLiteral("Import profile"), kShareFilter);
+    std::optional<QString> path;
+    {
+        const AskingScope asking(asking_);
+        path = prompts_.OpenFileName(promptParent_, QStringLiteral("Import profile"), kShareFilter);
+    }
     if (!path) return;
     const auto refuse = [&](const QString& why) {
         prompts_.Information(promptParent_, QStringLiteral("Import profile"),
@@ -339,6 +434,7 @@ void ProfileController::Import() {
     const profiles::ImportResult read = profiles::ImportProfile(file.data);
     if (!read.profile) return refuse(read.error);
 
+    // The next folder as it is after the box: read only now.
     const int n = CustomTotal();
     // The files first: when they cannot be written, the list and the settings stay as they are.
     if (const auto failed = profiles::SaveCustomProfileFiles(profilesDir_, n, read.profile->records))

@@ -35,7 +35,7 @@ public:
                       QString profilesDir, QObject* parent = nullptr);
 
     void SetEditedSource(EditedSource source) { edited_ = std::move(source); }
-    // Whether the page holds changes not yet applied: a pick of another profile asks first.
+    // Whether the page holds changes not yet applied: a pick of another profile, and a load, ask first.
     void SetUnappliedSource(std::function<bool()> source) { unapplied_ = std::move(source); }
     bool HasUnappliedChanges() const { return unapplied_ && unapplied_(); }
     // The window the prompts' boxes belong to (an opaque handle).
@@ -65,14 +65,20 @@ public:
     // Sends the page's records to the device (nothing, with the reason logged, when they are
     // not valid). Answers whether they were sent.
     bool Apply();
-    // "Load": the device loads the selected slot and its records are read back and applied.
+    // "Load": the device loads the selected slot and its records are read back and applied. With
+    // changes on the page that were not applied it asks first, as a pick does.
     void Load();
     // "Save": the page's records, built once, are applied and saved into the device's slot; for
     // a custom profile its files are written first, and when that fails nothing else happens.
-    void Save();
+    void Save() { SaveSelected(); }
     // The user picked an entry: a device profile is loaded; a custom one is read from its files,
-    // shown and saved (a missing or damaged file changes nothing).
-    void Pick(int index);
+    // shown and saved (a missing or damaged file changes nothing, and an entry the list did not
+    // select already is not selected). Answers whether the entry's profile was put in force: its
+    // load was sent, or its records were saved into the custom slot.
+    bool Pick(int index);
+    // Every command that asks reads what it acts on once the answer is in: a command run while a
+    // question is open (from dravoctl, a game's start, the wheel base) may have changed the list
+    // or the selection meanwhile.
     void Add();
     void Rename();
     void Delete();
@@ -81,6 +87,8 @@ public:
 
     // How many times Apply sent records (a profile load ends in exactly one).
     int ApplyCount() const { return applyCount_; }
+    // A question of a profile command is open (its box lets events through meanwhile).
+    bool Asking() const { return asking_ > 0; }
 
 signals:
     // The list to show, with its selected entry.
@@ -95,6 +103,16 @@ signals:
     void Log(int level, const QString& msg, bool ui);
 
 private:
+    // Marks the span of one question.
+    class AskingScope;
+    // The load of the selected slot, once nothing is left to ask.
+    void LoadSelected();
+    // Save; answers whether the records went out.
+    bool SaveSelected();
+    // Changes on the page that were not applied, before the profile `target` replaces them:
+    // asks Apply (sent to `owner`, the profile they were made on), Discard or Cancel. Answers
+    // whether the command goes ahead: not when cancelled or when the Apply failed.
+    bool SettleUnapplied(int owner, int target);
     std::optional<profiles::ProfileRecords> EditedRecords();
     // Writes profile n's files; logs and answers false when they could not be written.
     bool WriteCustomFiles(int n, const profiles::ProfileRecords& records);
@@ -116,6 +134,7 @@ private:
     QStringList names_;
     int selected_ = -1;
     int applyCount_ = 0;
+    int asking_ = 0;
     bool offerFiles_ = false;  // the load of the stored profile runs
 };
 

@@ -10,6 +10,7 @@
 #include "e2e/main_form_fixture.h"
 #include "settings/ui/settings_form.h"
 #include "wheelbase/ui/hardware_page.h"
+#include "profiles/custom_profiles.h"
 #include "profiles/profile_controller.h"
 #include "profiles/ui/profile_group.h"
 #include "simulated_bus.h"
@@ -167,6 +168,63 @@ TEST_F(UnappliedChangesTest, PickingAnotherProfileWithChangesAsksFirst) {
     ASSERT_TRUE(PumpUntil([&] { return form->Profiles().Selected() == 2; }));
     EXPECT_NE(form->WheelBase().Slot(), slot1);
     EXPECT_EQ(prompts.asked.size(), 2);
+}
+
+// Load puts the device's values on the page: with changes not applied it asks first, as a pick
+// does; it used to throw them away without a word.
+TEST_F(UnappliedChangesTest, LoadWithChangesAsksFirst) {
+    Start();
+    const auto loads = [this] { return bus->commands(wheel.command, protocol::CmdLoad).size(); };
+    Base()->sStopForce->setValue(977);
+    prompts.answers = {Prompts::Answer::Cancel};
+    form->ProfileGroup()->btnLoadProfile->click();
+    Pump(50);
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Profiles|The Base page has changes that were not applied. "
+                                                        "Apply them before switching to Profile 1?")});
+    EXPECT_EQ(loads(), 0);
+    EXPECT_EQ(Base()->sStopForce->value(), 977);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base *"));
+
+    // Discard: the wheel base's values come back.
+    prompts.answers = {Prompts::Answer::No};
+    form->ProfileGroup()->btnLoadProfile->click();
+    ASSERT_TRUE(PumpUntil([&] { return loads() == 1 && !form->WheelBase().ProfileLoadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Base()->sStopForce->value() == Model()->wheelBaseConfig(6).stopForce; }));
+    EXPECT_NE(Model()->wheelBaseConfig(6).stopForce, 977);
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base"));
+    EXPECT_EQ(prompts.asked.size(), 2);
+}
+
+// Deleting the custom profile the changes were made on asks only its own question; the first
+// entry is then selected and shows what the wheel base holds, and nothing of the deleted profile
+// reaches its slot.
+TEST_F(UnappliedChangesTest, DeletingTheProfileWithChangesAsksOnceAndShowsTheFirstEntry) {
+    WriteSettings("[UserProfiles]\nTotal=1\nName0=GT3\n");
+    profiles::ProfileRecords gt3;
+    gt3.wheelBase.stopForce = 1234;
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, gt3));
+    Start();
+    const uint16_t slot6 = Model()->wheelBaseConfig(6).stopForce;
+    ASSERT_NE(slot6, 1234);
+    Pick(4);
+    ASSERT_EQ(Base()->sStopForce->value(), 1234);
+    ASSERT_TRUE(PumpUntil([this] { return !form->WheelBase().RestartPending() && !form->WheelBase().Restarting(); }));
+    Base()->sStopForce->setValue(977);
+    bus->clearLogs();
+
+    ASSERT_TRUE(PumpUntil([this] { return form->ProfileGroup()->btnDeleteProfile->isEnabled(); }));
+    prompts.answers = {Prompts::Answer::Yes, Prompts::Answer::Cancel};
+    form->ProfileGroup()->btnDeleteProfile->click();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Delete Profile|")));
+    EXPECT_EQ(form->Profiles().Selected(), 0);
+    EXPECT_EQ(form->ProfileGroup()->cProfiles->currentIndex(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Base()->sStopForce->value() == slot6; }));
+    EXPECT_EQ(BaseTab(), QStringLiteral("Base"));
+    ASSERT_TRUE(PumpUntil([this] { return form->ProfileGroup()->btnSaveProfile->isEnabled(); }));
+    form->ProfileGroup()->btnSaveProfile->click();
+    ASSERT_TRUE(PumpUntil([this] { return Model()->savesInto(6) == 1; }));
+    EXPECT_EQ(Model()->wheelBaseConfig(6).stopForce, slot6);
 }
 
 // The Hardware page keeps its changes over a tab round trip (which reads the device again) and

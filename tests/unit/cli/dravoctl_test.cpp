@@ -316,6 +316,16 @@ TEST_F(DravoctlTest, LoadACustomProfileWritesAndSavesItIntoTheCustomSlot) {
                                          "* -  My GT3  (custom)\n"));
 }
 
+// A custom profile whose files cannot be read is not loaded, and the command says why.
+TEST_F(DravoctlTest, LoadingACustomProfileThatCannotBeReadFailsWithItsReason) {
+    WriteSettings("[UserProfiles]\nTotal=1\nName0=Gone\n");
+    const Outcome o = Run({"load", "Gone"});
+    EXPECT_EQ(o.code, cli::kExitFailed);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("Profile not found or corrupted"))) << o.err.toStdString();
+    EXPECT_TRUE(Writes(DtWheelBaseConfig).isEmpty());
+    EXPECT_TRUE(Commands(proto::CmdSave).isEmpty());
+}
+
 TEST_F(DravoctlTest, AnUnknownProfileIsBadUsageAndItsMessageNamesTheChoices) {
     const Outcome o = Run({"load", "Monza"});
     EXPECT_EQ(o.code, 2);

@@ -14,10 +14,10 @@
 #include "profiles/custom_profiles.h"
 #include "profiles/game_watcher.h"
 #include "profiles/profile_controller.h"
-#include "scripted_prompts.h"
 #include "settings/oskel_config.h"
 #include "simulated_bus.h"
 #include "unit/profiles/fake_proc.h"
+#include "unit/profiles/profile_controller_fixture.h"
 #include "unit/sim/sim_test_support.h"
 #include "wheelbase_model.h"
 
@@ -116,7 +116,7 @@ protected:
     test::FakeProc proc;
     QTemporaryDir dir;
     TOskelConfig config;
-    test::ScriptedPrompts prompts;
+    MeanwhilePrompts prompts;  // the user's answers, and what happens while a box is open
     sim::SimulatedBus* bus = nullptr;
     sim::WheelBaseIds wheel;
     std::unique_ptr<HidController> hid;
@@ -293,6 +293,53 @@ TEST_F(GameWatcherTest, ASwitchWaitsWhileTheWheelBaseIsLoading) {
     proc.End(80);
     Look();
     EXPECT_EQ(ctl->Selected(), 1);
+}
+
+// The pick used to select the entry before reading its files, and the watcher took the selection
+// for a load: a damaged profile was told as loaded while the wheel base kept the previous one.
+TEST_F(GameWatcherTest, AGamesProfileThatCannotBeReadIsToldAsNotLoaded) {
+    QFile damaged(QDir(profiles::CustomProfileFolder(ProfilesDir(), 0)).filePath(profiles::kWheelBaseFile));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{}");
+    damaged.close();
+    List({{QStringLiteral("mygame"), QStringLiteral("GT3")}});
+    proc.Start(75, "mygame");
+    Look();
+    EXPECT_EQ(ctl->Selected(), 0);
+    EXPECT_EQ(link->Slot(), 6);
+    EXPECT_TRUE(bus->outputReports(wheel.command).isEmpty());
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Game mygame started: profile \"GT3\" was not loaded.")});
+    EXPECT_TRUE(log.contains(QStringLiteral("2 ") + LastNotice()));
+
+    // Its end has nothing to undo, and a profile picked meanwhile is not taken for a hand's pick
+    // over the game's.
+    proc.End(75);
+    Look();
+    EXPECT_EQ(ctl->Selected(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("1 Game mygame ended.")));
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// A switch does not come in the middle of a question a profile command asks: it waits for the
+// next look.
+TEST_F(GameWatcherTest, ASwitchWaitsWhileAProfileCommandAsks) {
+    List({{QStringLiteral("mygame"), QStringLiteral("2")}});
+    proc.Start(85, "mygame");
+    // Add's name box is open when the look comes.
+    int selectedMeanwhile = -1;
+    prompts.meanwhile = [&] {
+        EXPECT_TRUE(ctl->Asking());
+        Look();
+        selectedMeanwhile = ctl->Selected();
+    };
+    ctl->Add();
+    EXPECT_EQ(selectedMeanwhile, 0);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_FALSE(ctl->Asking());
+    Look();
+    EXPECT_EQ(ctl->Selected(), 1);
+    EXPECT_EQ(LastNotice(), QStringLiteral("Game mygame started: profile \"Rally\" loaded."));
 }
 
 TEST_F(GameWatcherTest, ItWatchesOnlyWhileOnAndListingAGame) {

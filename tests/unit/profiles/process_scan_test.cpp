@@ -144,6 +144,25 @@ TEST(ProcessScan, WhatCannotBeReadIsLeftOutQuietly) {
     EXPECT_EQ(none.Count(), 0);
 }
 
+// Another user's program is not this user's game, whatever its name: the scan used to read every
+// user's processes.
+TEST(ProcessScan, OnlyTheOwnersProcessesAreRead) {
+    test::FakeProc proc;
+    proc.Start(500, "mygame", {"/usr/games/mygame"});
+    proc.Start(501, "AC2-Win64-Shipp", {"Z:\\AC2-Win64-Shipping.exe"});
+    const unsigned me = ::getuid();
+    // The tree's processes are another user's for a scanner of user me + 1.
+    ProcessScanner other(proc.Root(), me + 1);
+    EXPECT_FALSE(other.Scan());
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(other.NamesRead(), 0u) << "another user's files are not read";
+    EXPECT_TRUE(profiles::RunningPrograms(proc.Root(), me + 1).isEmpty());
+    ProcessScanner mine(proc.Root(), me);
+    EXPECT_TRUE(mine.Scan());
+    EXPECT_EQ(mine.Count(), 2);
+    EXPECT_EQ(ProcessScanner(proc.Root()).Owner(), me);
+}
+
 TEST(ProcessScan, TheListToChooseFromHasEachProgramOnceWithoutKernelThreads) {
     test::FakeProc proc;
     proc.Start(1, "kthreadd");  // no command line
