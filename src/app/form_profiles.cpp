@@ -47,6 +47,8 @@ void TMainForm::ConnectProfiles() {
         TabBase->ShowUserEffectConfig(records.userEffect);
     });
 
+    connect(profiles, &ProfileController::DiscardChanges, TabBase, &TBasePage::Discard);
+
     TProfileGroup* group = ProfileGroup();
     connect(profiles, &ProfileController::ListChanged, group, &TProfileGroup::ShowList);
     connect(profiles, &ProfileController::SelectionShown, group, &TProfileGroup::ShowSelection);

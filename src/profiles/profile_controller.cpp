@@ -194,6 +194,7 @@ bool ProfileController::SettleUnapplied(int owner, int target) {
         Select(now);
         return applied;
     }
+    emit DiscardChanges();
     return true;
 }
 
@@ -366,6 +367,8 @@ void ProfileController::Delete() {
     selected_ = previous_ = 0;
     emit ListChanged(names_, 0);
     Select(0);  // the links' slot
+    // Dropped here, not by the load's records: without a wheel base no records come.
+    if (HasUnappliedChanges()) emit DiscardChanges();
     LoadSelected();
 }
 

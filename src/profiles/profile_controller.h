@@ -97,6 +97,9 @@ signals:
     void SelectionShown(int index);
     // Records for the page to show (a custom profile read from its files).
     void ShowRecords(const dravo::profiles::ProfileRecords& records);
+    // The page's changes not applied are dropped (the user chose Discard, or they belonged to a
+    // profile just deleted): the page shows again what the wheel base has, with or without it.
+    void DiscardChanges();
     // A save was sent: the Save button rests until the save delay has passed.
     void SaveStarted();
     // A line for the log (level as in log/log_level.h; `ui`: also in the log window).

@@ -70,6 +70,38 @@ TEST_F(ProfileQuestionsTest, LoadWithChangesNotAppliedAsksApplyDiscardOrCancelAs
 // Delete used to load the first entry through the pick, which asked about the deleted profile's
 // changes again; Cancel then left no selection while the list showed "Profile 1", and a Save or
 // Apply wrote the deleted profile's values into slot 6.
+// With no wheel base the load after a Delete brings no records: the deleted profile's changes are
+// dropped all the same, so no later Apply or Save can send them to the entry now selected.
+TEST_F(ProfileQuestionsTest, TheDeletedProfilesChangesAreDroppedWithoutAWheelBaseToo) {
+    Start("[UserProfiles]\nTotal=1\nName0=GT3\n");
+    TrackUnapplied();
+    ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));
+    ASSERT_TRUE(ctl->Pick(4));
+    Quiet();
+    bus->unplug(wheel.command);
+    ASSERT_TRUE(simtest::WaitUntil([&] { return !link->Connected(); }));
+    Edit();
+    int dropped = 0;
+    QObject::connect(ctl.get(), &ProfileController::DiscardChanges, [&] {
+        ++dropped;
+        unapplied = false;
+    });
+    ASSERT_EQ(ctl->Selected(), 4);
+    prompts.asked.clear();
+    prompts.answers = {Prompts::Answer::Yes};
+    ctl->Delete();
+    EXPECT_EQ(prompts.asked.size(), 1) << prompts.asked.join('\n').toStdString() << log.join('\n').toStdString();
+    EXPECT_EQ(ctl->Selected(), 0);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_FALSE(ctl->HasUnappliedChanges());
+
+    // A pick answered Discard drops them too, whether or not records come.
+    Edit();
+    prompts.answers = {Prompts::Answer::No};
+    ctl->Pick(1);
+    EXPECT_EQ(dropped, 2);
+}
+
 TEST_F(ProfileQuestionsTest, DeleteAsksOnceAndLeavesTheFirstEntrySelectedAndLoaded) {
     pageFollowsDevice = true;
     Start("[Profiles]\nName0=Road\n[UserProfiles]\nTotal=1\nName0=GT3\n");
