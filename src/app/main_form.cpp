@@ -71,7 +71,7 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     // A settings file that is not read (a pipe, a device, far too large) is left alone: said once.
     if (const QString problem = config_->TakeFileProblem(); !problem.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [this, problem] { SetSysLog(kLogWarning, problem, true); }, Qt::QueuedConnection);
+            this, [this, problem] { SetSysLog(kLogError, problem, true); }, Qt::QueuedConnection);
     }
     // The skin before any widget exists: each widget is styled once, when it is made, instead of
     // every widget again when the skin changes at the first showing.
