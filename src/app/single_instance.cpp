@@ -110,8 +110,9 @@ bool SingleInstance::acquire() {
             // Only this user's instance is asked, as it only takes this user's requests.
             if (!cli::PeerIsSameUser(socket.socketDescriptor())) {
                 socket.abort();
-                problem_ = QStringLiteral("The socket \"%1\" belongs to another user, not to your running "
-                                          "window; it was not asked to come forward.")
+                problem_ = QStringLiteral(
+                               "The socket \"%1\" belongs to another user, not to your running "
+                               "window; it was not asked to come forward.")
                                .arg(socketPath());
                 return false;
             }

@@ -136,13 +136,13 @@ int RunDravoctl(const QStringList& arguments, const Environment& environment, QT
         windowSocket = InstanceSocketPath();
     }
     if (askWindow && !windowSocket.isEmpty()) {
-        const WindowReply reply =
-            AskWindow(windowSocket, {arguments, QDir::currentPath()}, environment.windowBoundMs);
+        const WindowReply reply = AskWindow(windowSocket, {arguments, QDir::currentPath()}, environment.windowBoundMs);
         if (reply.state == WindowReply::State::NotOurs) {
             Result refused;
             refused.exitCode = kExitFailed;
-            refused.error = QStringLiteral("The socket \"%1\" belongs to another user, not to your window; nothing "
-                                           "was sent to it and nothing was done.")
+            refused.error = QStringLiteral(
+                                "The socket \"%1\" belongs to another user, not to your window; nothing "
+                                "was sent to it and nothing was done.")
                                 .arg(windowSocket);
             return Print(Render(refused, line.request.command, line.json), refused.exitCode, out, err);
         }

@@ -39,7 +39,7 @@ struct WindowReply {
     enum class State {
         NoWindow,  // nobody listens, or a window that takes no commands: work on the devices here
         Answered,
-        Failed,  // the window took the command and did not answer it
+        Failed,   // the window took the command and did not answer it
         NotOurs,  // another user's process listens there: nothing was sent to it
     };
     State state = State::NoWindow;

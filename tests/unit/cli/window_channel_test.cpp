@@ -202,13 +202,18 @@ TEST_F(AskWindowTest, AnotherUsersProcessOnTheSocketIsToldNothingAndNotBelieved)
 // Sets or clears an environment variable for a test's time.
 class EnvironmentVariable {
 public:
-    EnvironmentVariable(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-        if (value.isNull()) qunsetenv(name);
-        else qputenv(name, QFile::encodeName(value));
+    EnvironmentVariable(const char* name, const QString& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
     }
     ~EnvironmentVariable() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
     }
 
 private:
@@ -256,7 +261,8 @@ TEST(InstanceFolder, IsOneOnlyTheUserCanUseOrNoneWithTheReason) {
         {"another user's", [&] { ASSERT_EQ(::chown(ownPath.constData(), clitest::kOtherUid, 0), 0); },
          "belongs to user id 65534"},
         {"open to others", [&] { ASSERT_TRUE(clitest::OpenTo(own, 0777)); }, "others may use it (mode 0777)"},
-        {"a link to a folder", [&] {
+        {"a link to a folder",
+         [&] {
              ASSERT_TRUE(QDir(own).removeRecursively());
              ASSERT_TRUE(QFile::link(elsewhere, own));
          },
