@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstring>
 
@@ -72,7 +73,12 @@ int main(int argc, char* argv[]) {
 #endif
 
     dravo::SingleInstance instance;
-    if (!instance.acquire()) return 0;  // the running instance comes to the front
+    if (!instance.acquire()) {
+        if (instance.problem().isEmpty()) return 0;  // the running instance comes to the front
+        std::fprintf(stderr, "DravoWheelConfig: %s\n", qPrintable(instance.problem()));
+        QMessageBox::critical(nullptr, QStringLiteral("Dravo Configuration"), instance.problem());
+        return 1;
+    }
 
     std::unique_ptr<dravo::HidBackend> backend;
     dravo::sim::SimulatedBus* bus = nullptr;

@@ -68,6 +68,11 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());
     config_ = std::make_unique<TOskelConfig>();
     config_->SetPath(settingsFile);
+    // A settings file that is not read (a pipe, a device, far too large) is left alone: said once.
+    if (const QString problem = config_->TakeFileProblem(); !problem.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { SetSysLog(kLogError, problem, true); }, Qt::QueuedConnection);
+    }
     // The skin before any widget exists: each widget is styled once, when it is made, instead of
     // every widget again when the skin changes at the first showing.
     // Any stored value but 1 (light) is the dark skin.

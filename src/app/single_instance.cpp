@@ -1,24 +1,17 @@
 #include "app/single_instance.h"
 
-#include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include "cli/command_run.h"
 
 namespace dravo {
 
-namespace {
-QString RuntimeFolder() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir;
-}
-}  // namespace
-
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), name_(name) {
-    lockPath_ = RuntimeFolder() + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    const cli::InstanceFolderInfo folder = cli::InstanceFolder();
+    folder_ = folder.path;
+    problem_ = folder.error;
+    if (!folder_.isEmpty()) lockPath_ = folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections_);
     listenCheck_.setInterval(kListenCheckInterval);
     connect(&listenCheck_, &QTimer::timeout, this, [this] {
@@ -26,7 +19,9 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
     });
 }
 
-QString SingleInstance::socketPath() const { return cli::InstanceSocketPath(name_); }
+QString SingleInstance::socketPath() const {
+    return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_ + QStringLiteral(".sock");
+}
 
 std::chrono::milliseconds SingleInstance::listenCheckInterval() const { return listenCheck_.intervalAsDuration(); }
 
@@ -105,12 +100,22 @@ void SingleInstance::listen_() {
 }
 
 bool SingleInstance::acquire() {
+    if (folder_.isEmpty()) return false;  // problem_ says why
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0);  // a lock left by a crashed instance is found stale by its pid
     if (!lock_->tryLock(100)) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(1000)) {
+            // Only this user's instance is asked, as it only takes this user's requests.
+            if (!cli::PeerIsSameUser(socket.socketDescriptor())) {
+                socket.abort();
+                problem_ = QStringLiteral(
+                               "The socket \"%1\" belongs to another user, not to your running "
+                               "window; it was not asked to come forward.")
+                               .arg(socketPath());
+                return false;
+            }
             socket.write("raise\n");
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();

@@ -1,7 +1,8 @@
 #pragma once
-// At most one instance per user: the first holds a lock file and listens on a local socket
-// (reachable by the same user only); a second start finds the lock taken, asks the first to
-// raise its window and ends.
+// At most one instance per user: the first holds a lock file and listens on a local socket, both
+// in a folder of the user's own (cli::InstanceFolder()); a second start finds the lock taken,
+// asks the first to raise its window (only when this user's process listens on the socket) and
+// ends. Without such a folder no instance starts, and problem() says why.
 //
 // Besides "raise", a connection may carry one command of dravoctl (cli/window_channel.h): taken
 // only from a process of this user (the socket's peer credentials), of at most
@@ -33,10 +34,13 @@ public:
     // name: the instance's key (the lock file and the socket are made from it).
     explicit SingleInstance(const QString& name = QStringLiteral("DravoWheelConfig"), QObject* parent = nullptr);
     // True for the first instance (it now listens); false when another instance runs and was
-    // asked to come to the front.
+    // asked to come to the front, or when problem() says why this one may not run.
     bool acquire();
+    // Why acquire() answered false without asking a running instance to come forward (no folder
+    // of the user's own, or another user's process on the socket); empty otherwise.
+    QString problem() const { return problem_; }
 
-    // The local socket the first instance listens on.
+    // The local socket the first instance listens on (empty without a folder of the user's own).
     QString socketPath() const;
 
     std::chrono::milliseconds silentTimeout() const { return silentTimeout_; }
@@ -62,7 +66,9 @@ private:
     void listen_();
 
     QString name_;
+    QString folder_;  // the user's own, or empty
     QString lockPath_;
+    QString problem_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
     QTimer listenCheck_;

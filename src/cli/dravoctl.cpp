@@ -60,7 +60,15 @@ WindowReply AskWindow(const QString& socketPath, const WindowRequest& request, i
         reply.error = error;
         loop.quit();
     };
-    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(EncodeRequest(request)); });
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        // The arguments and the working folder go to this user's window only, and only its
+        // answer is taken.
+        if (!PeerIsSameUser(socket.socketDescriptor())) {
+            finish(WindowReply::State::NotOurs);
+            return;
+        }
+        socket.write(EncodeRequest(request));
+    });
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         buffer += socket.readAll();
         while (!done) {
@@ -120,10 +128,25 @@ int RunDravoctl(const QStringList& arguments, const Environment& environment, QT
 
     // While the window runs, the command goes through it: its devices, its page, its profiles.
     // Devices named on the command line are always this program's own.
-    const QString windowSocket = environment.windowSocket.value_or(QString());
-    if (!line.simulate && line.socketPath.isEmpty() && (!environment.windowSocket || !windowSocket.isEmpty())) {
-        const WindowReply reply = AskWindow(environment.windowSocket ? windowSocket : InstanceSocketPath(),
-                                            {arguments, QDir::currentPath()}, environment.windowBoundMs);
+    QString windowSocket = environment.windowSocket.value_or(QString());
+    const bool askWindow = !line.simulate && line.socketPath.isEmpty();
+    if (askWindow && !environment.windowSocket) {
+        // No folder of the user's own: no window can listen safely either.
+        const InstanceFolderInfo folder = InstanceFolder();
+        if (folder.path.isEmpty()) err << kProgram << ": " << folder.error << " The command runs here.\n";
+        windowSocket = InstanceSocketPath();
+    }
+    if (askWindow && !windowSocket.isEmpty()) {
+        const WindowReply reply = AskWindow(windowSocket, {arguments, QDir::currentPath()}, environment.windowBoundMs);
+        if (reply.state == WindowReply::State::NotOurs) {
+            Result refused;
+            refused.exitCode = kExitFailed;
+            refused.error = QStringLiteral(
+                                "The socket \"%1\" belongs to another user, not to your window; nothing "
+                                "was sent to it and nothing was done.")
+                                .arg(windowSocket);
+            return Print(Render(refused, line.request.command, line.json), refused.exitCode, out, err);
+        }
         if (reply.state == WindowReply::State::Answered)
             return Print({reply.answer.out, reply.answer.err}, reply.answer.exitCode, out, err);
         if (reply.state == WindowReply::State::Failed) {

@@ -39,14 +39,16 @@ struct WindowReply {
     enum class State {
         NoWindow,  // nobody listens, or a window that takes no commands: work on the devices here
         Answered,
-        Failed,  // the window took the command and did not answer it
+        Failed,   // the window took the command and did not answer it
+        NotOurs,  // another user's process listens there: nothing was sent to it
     };
     State state = State::NoWindow;
     WindowAnswer answer;
     QString error;
 };
 // Sends one request to the window listening at `socketPath` and waits (in an event loop) for its
-// answer, at most `boundMs` once it has accepted the request.
+// answer, at most `boundMs` once it has accepted the request. The request goes only to a process
+// of this user (the socket's peer credentials).
 WindowReply AskWindow(const QString& socketPath, const WindowRequest& request, int boundMs);
 
 // Runs one command line (without the program name) and answers its exit code.

@@ -1,14 +1,20 @@
 #include "cli/window_channel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace dravo::cli {
@@ -28,10 +34,45 @@ std::optional<QJsonObject> Object(QByteArrayView line) {
 
 }  // namespace
 
-QString InstanceSocketPath(const QString& name) {
+#ifdef Q_OS_UNIX
+namespace {
+// Why `dir` is not a folder that only this user can use; empty when it is one.
+QString NotUsersOwn(const QString& dir) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return QStringLiteral("it cannot be used (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
+    if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to user id %1").arg(st.st_uid);
+    if ((st.st_mode & 077) != 0)
+        return QStringLiteral("others may use it (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+}  // namespace
+#endif
+
+InstanceFolderInfo InstanceFolder() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#ifdef Q_OS_UNIX
+    if (dir.isEmpty()) {
+        // No runtime folder of the user's own: one of the program's in the temporary folder.
+        dir = QDir::tempPath() + QStringLiteral("/DravoWheelConfig-%1").arg(::geteuid());
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);  // one that exists is checked below
+    }
+    if (const QString why = NotUsersOwn(dir); !why.isEmpty()) {
+        return {{},
+                QStringLiteral("The folder \"%1\" for the program's socket is not the user's own: %2. Set "
+                               "XDG_RUNTIME_DIR to a folder that only you can use (mode 0700), or remove that folder.")
+                    .arg(dir, why)};
+    }
+#else
     if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + QLatin1Char('/') + name + QStringLiteral(".sock");
+#endif
+    return {dir, {}};
+}
+
+QString InstanceSocketPath(const QString& name) {
+    const InstanceFolderInfo folder = InstanceFolder();
+    return folder.path.isEmpty() ? QString() : folder.path + QLatin1Char('/') + name + QStringLiteral(".sock");
 }
 
 QByteArray EncodeRequest(const WindowRequest& request) {

@@ -41,14 +41,58 @@ std::unique_ptr<spdlog::formatter> lineFormatter() {
 // Bytes that OneLogLine() rewrites: C0 controls but TAB, and DEL.
 bool RewrittenByte(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
-// The length of the UTF-8 sequence at text[i] when it is a character that OneLogLine() escapes:
-// a C1 control (U+0080..U+009F, which terminals act on, e.g. U+009B starts a command) or the
-// line and paragraph separators U+2028 and U+2029 (which editors break lines at); else 0.
-std::size_t EscapedSequence(std::string_view text, std::size_t i) {
+// The character of the UTF-8 sequence at text[i] and its length; length 0 for a byte that
+// starts no whole, valid sequence of two bytes or more (an ASCII byte included).
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+
+Utf8Char DecodeUtf8(std::string_view text, std::size_t i) {
     const auto at = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    if (at(i) == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) return 2;
-    if (at(i) == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) return 3;
-    return 0;
+    const unsigned lead = at(i);
+    std::size_t length = 0;
+    char32_t code = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range: no overlong form, no surrogate
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned b = at(i + k);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return {};
+        code = (code << 6) | (b & 0x3F);
+    }
+    return {code, length};
+}
+
+// "\uHHHH", or "\UHHHHHHHH" beyond U+FFFF.
+template <typename Out>
+void AppendCode(Out& out, char32_t code) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const int digits = code > 0xFFFF ? 8 : 4;
+    out += '\\';
+    out += code > 0xFFFF ? 'U' : 'u';
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0x0F];
+}
+
+// The length of the UTF-8 sequence at text[i] when it is a character that OneLogLine() escapes;
+// else 0.
+std::size_t EscapedSequence(std::string_view text, std::size_t i) {
+    const Utf8Char c = DecodeUtf8(text, i);
+    return c.length != 0 && ShownAsCodeInLog(c.code) ? c.length : 0;
 }
 
 bool IsOneLogLine(std::string_view text) {
@@ -59,6 +103,45 @@ bool IsOneLogLine(std::string_view text) {
 
 }  // namespace
 
+bool ShownAsCodeInLog(char32_t c) {
+    if (c >= 0x80 && c <= 0x9F) return true;
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return true;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Format: return true;
+    default: return false;
+    }
+}
+
+QString VisibleLogText(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (!ShownAsCodeInLog(code)) {
+                out += c;
+                out += text[i + 1];
+            } else {
+                AppendCode(out, code);
+            }
+            ++i;
+        } else if (code == '\n' || code == '\t') {
+            out += c;
+        } else if (code < 0x20 || code == 0x7F) {
+            out += QStringLiteral("\\x") + QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        } else if (c.isSurrogate() || ShownAsCodeInLog(code)) {
+            AppendCode(out, code);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string OneLogLine(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -67,10 +150,7 @@ std::string OneLogLine(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (const std::size_t n = EscapedSequence(text, i)) {
-            const unsigned code = n == 2 ? static_cast<unsigned char>(text[i + 1])
-                                         : 0x2000u | (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0x0F];
+            AppendCode(out, DecodeUtf8(text, i).code);
             i += n - 1;
         } else if (!RewrittenByte(c)) {
             out += static_cast<char>(c);

@@ -36,13 +36,25 @@ namespace dravo {
 
 class RotatingDailyFileSink;
 
+// True for a character that a log shows by its code, never as itself: the C1 controls
+// U+0080..U+009F (which terminals act on), the line and paragraph separators U+2028 and U+2029
+// (which break lines), the format characters (bidi embeddings, overrides and isolates such as
+// U+202E, directional and zero-width marks, the byte-order mark U+FEFF, tag characters: they
+// reorder or hide text) and the noncharacters (U+FDD0..U+FDEF, U+xxFFFE, U+xxFFFF).
+bool ShownAsCodeInLog(char32_t c);
+
 // `text` as one log line that a terminal or an editor shows as it is: line breaks at the end are
 // dropped, every other CR LF, LF or CR becomes " | ", and each other C0 control character and
-// DEL is written as "\xHH" (ESC as "\x1B"); the C1 controls U+0080..U+009F and the separators
-// U+2028 and U+2029 as "\uHHHH". TAB and the rest of UTF-8 text stay as they are. The result
-// holds no character that this function changes, so applying it to its own result changes
-// nothing.
+// DEL is written as "\xHH" (ESC as "\x1B"); each character of ShownAsCodeInLog() as "\uHHHH"
+// (beyond U+FFFF as "\UHHHHHHHH"). TAB and the rest of UTF-8 text stay as they are, and so do
+// bytes that are no UTF-8. The result holds no character that this function changes, so applying
+// it to its own result changes nothing.
 std::string OneLogLine(std::string_view text);
+
+// `text` as the log window shows it: LF and TAB stay, every other C0 control character and DEL
+// is written as "\xHH", each character of ShownAsCodeInLog() and each lone surrogate as
+// "\uHHHH" ("\UHHHHHHHH"). A name can then neither start a line of its own nor turn text around.
+QString VisibleLogText(QStringView text);
 
 class AppLogger {
 public:

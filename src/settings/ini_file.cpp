@@ -1,7 +1,7 @@
 #include "settings/ini_file.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "common/regular_file.h"
+
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -26,13 +26,15 @@ std::string Message(const QString& fileName, const QString& what) {
 }  // namespace
 
 TIniFile::TIniFile(const QString& fileName, TConfigFileEncoding encoding) : FFileName(fileName) {
-    QFile file(fileName);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        FUnreadable = true;
+    // Never blocks on a pipe, never reads without end from a device: a settings file kept as a
+    // link (to a file of dotfiles, say) is followed, but only a regular file is read.
+    const RegularFileRead read = ReadRegularFile(fileName, kMaxFileBytes, Links::Follow);
+    if (read.problem == RegularFileRead::Problem::Missing) return;
+    if (!read.ok()) {
+        FProblem = read.Reason();
         return;
     }
-    FDocument.Parse(Decode(file.readAll(), encoding));
+    FDocument.Parse(Decode(read.data, encoding));
 }
 
 QString TIniFile::Decode(const QByteArray& bytes, TConfigFileEncoding encoding) {
@@ -54,7 +56,10 @@ QByteArray TIniFile::Encode(const QString& text, TConfigFileEncoding encoding) {
 }
 
 void TIniFile::Save(TConfigFileEncoding encoding) {
-    if (FUnreadable) throw ConfigWriteError(Message(FFileName, QStringLiteral("the existing file could not be read")));
+    if (!FProblem.isEmpty()) {
+        throw ConfigWriteError(
+            Message(FFileName, QStringLiteral("the existing file was not read (%1) and is left as it is").arg(FProblem)));
+    }
     const QByteArray bytes = Encode(FDocument.ToText(), encoding);
 
     QSaveFile file(FFileName);

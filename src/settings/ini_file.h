@@ -8,6 +8,10 @@
 // feUnicode UTF-16 little-endian with its mark (FF FE).
 // Saving is atomic: the text goes to a temporary file in the same folder which then replaces
 // the file, so a failure at any point leaves the previous file whole.
+//
+// Only a regular file of at most kMaxFileBytes is read (a link to one is followed). A pipe, a
+// device, a folder, a larger file or one that cannot be read gives an empty document and is
+// never replaced: Problem() says why.
 #include "settings/config_types.h"
 #include "settings/ini_document.h"
 
@@ -18,8 +22,15 @@ namespace dravo {
 
 class TIniFile {
 public:
+    // Far more than any settings file holds; a larger file is not read.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
     // Loads the file when it exists; a missing file gives an empty document.
     TIniFile(const QString& fileName, TConfigFileEncoding encoding);
+
+    // Why the file was not read and is left as it is ("it is not a regular file"); empty when it
+    // was read or does not exist.
+    const QString& Problem() const { return FProblem; }
 
     const QString& FileName() const { return FFileName; }
     TIniDocument& Document() { return FDocument; }
@@ -31,7 +42,7 @@ public:
 
     // Writes the whole document. Throws ConfigWriteError when the file cannot be replaced (the
     // file on disk is then unchanged and the document stays dirty). A file that exists but could
-    // not be read when loading is never replaced: its content would be lost.
+    // not be read when loading is never replaced (see Problem()).
     void Save(TConfigFileEncoding encoding);
 
     static QString Decode(const QByteArray& bytes, TConfigFileEncoding encoding);
@@ -41,7 +52,7 @@ private:
     QString FFileName;
     TIniDocument FDocument;
     bool FDirty = false;
-    bool FUnreadable = false;
+    QString FProblem;
 };
 
 }  // namespace dravo

@@ -44,6 +44,7 @@ void TOskelConfig::PrepareStorage() {
     // Whatever the old document held unwritten is dropped (with AutoUpdateIniFile there is none).
     FIni.reset();
     FReg.reset();
+    FFileProblemTold = false;
     QString location;
     if (FPathType == ptIniFile) {
         location = ResolveIniPath();
@@ -57,7 +58,22 @@ void TOskelConfig::PrepareStorage() {
 }
 
 void TOskelConfig::SaveIfDirty() {
-    if (FAutoUpdateIniFile && FIni && FIni->Dirty()) FIni->Save(FFileEncoding);
+    if (!FAutoUpdateIniFile || !FIni || !FIni->Dirty()) return;
+    if (!FIni->Problem().isEmpty()) {
+        // The file is left alone for as long as the store uses it; the user hears it once.
+        if (FFileProblemTold) return;
+        FFileProblemTold = true;
+    }
+    FIni->Save(FFileEncoding);
+}
+
+QString TOskelConfig::TakeFileProblem() {
+    PrepareStorage();
+    if (!FIni || FIni->Problem().isEmpty() || FFileProblemTold) return {};
+    FFileProblemTold = true;
+    return QStringLiteral("The settings file \"%1\" was not read: %2. The program runs with the default settings "
+                          "and leaves that file as it is; settings changed now are not saved.")
+        .arg(FIni->FileName(), FIni->Problem());
 }
 
 void TOskelConfig::UpdateIniFile() {

@@ -15,6 +15,12 @@
 // value stays changed; the file on disk stays as it was) and ConfigNameError for a section or key
 // name that cannot be stored safely (nothing changes). Readers never raise: a missing or
 // unconvertible value gives the default.
+//
+// A settings file that is not read (a pipe, a device, a folder, a file far too large, one that
+// cannot be read: ini_file.h) leaves the store on its defaults, and that file is never written
+// while the store uses it. This is said once: by TakeFileProblem() when the owner asks at
+// start-up, else by the ConfigWriteError of the first write. Later writes change the values in
+// memory only; UpdateIniFile() always raises.
 #include "settings/config_types.h"
 
 #include <QByteArray>
@@ -101,6 +107,11 @@ public:
     // INI mode: writes the whole document now (registry mode: nothing).
     void UpdateIniFile();
 
+    // The first call after the settings file was found unreadable (see above) answers what to
+    // tell the user, in one sentence or two; every other call, and any call for a file that was
+    // read or does not exist yet, answers an empty text.
+    QString TakeFileProblem();
+
     // The platform's well-known folder followed by subPath, with a trailing "/"; missing folders
     // are created. Empty for sfNone or a folder that is not available.
     static QString SpecialFolderPath(TConfigSpecialFolder Folder, const QString& SubPath);
@@ -131,6 +142,7 @@ private:
     TConfigFileEncoding FFileEncoding = feDefault;
     bool FRefreshStorage = true;
     bool FAutoUpdateIniFile = true;
+    bool FFileProblemTold = false;  // the user knows that the settings file is left alone
     std::unique_ptr<TIniFile> FIni;
     std::unique_ptr<TRegistryStore> FReg;
 };

@@ -25,7 +25,13 @@ TUpdater::TUpdater(QObject* parent) : QObject(parent), nam_(new QNetworkAccessMa
     programFile_ = QCoreApplication::applicationFilePath();
     // A redirect may never lead from https to plain http.
     nam_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    nam_->setTransferTimeout(30000);
+    nam_->setTransferTimeout(kTransferTimeoutMs);
+    checkTimer_.setSingleShot(true);
+    connect(&checkTimer_, &QTimer::timeout, this, [this] {
+        if (!reply_) return;
+        checkTimedOut_ = true;
+        reply_->abort();  // InfoFinished says why
+    });
 }
 
 TUpdater::~TUpdater() {
@@ -57,6 +63,11 @@ QNetworkReply* TUpdater::Get(const QUrl& url) {
     return reply;
 }
 
+QString TUpdater::NoAnswerText(std::chrono::milliseconds waited) {
+    return QStringLiteral("The update server did not answer within %1 s.")
+        .arg(QString::number(static_cast<double>(waited.count()) / 1000.0, 'g', 3));
+}
+
 QString TUpdater::ErrorText(QNetworkReply* reply) const {
     QString text = reply->errorString();
     if (!sslErrors_.isEmpty()) text += QStringLiteral(" (") + sslErrors_.join(QStringLiteral("; ")) + QLatin1Char(')');
@@ -81,7 +92,9 @@ bool TUpdater::Check() {
     }
     infoText_.clear();
     infoTooLong_ = false;
+    checkTimedOut_ = false;
     reply_ = Get(address_);
+    checkTimer_.start(checkDeadline_);
     reply_->setReadBufferSize(kMaxInfoBytes + 1);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         // A stated length over the limit ends the transfer before its body.
@@ -112,11 +125,17 @@ void TUpdater::InfoFinished() {
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     if (!reply) return;
+    checkTimer_.stop();
     reply->deleteLater();
     CheckResult result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (infoTooLong_ || reply->bytesAvailable() > 0) {
         result.error = QStringLiteral("The update information is too long.");
+    } else if (checkTimedOut_) {
+        result.error = NoAnswerText(checkDeadline_);
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Nothing here cancels it: the network layer did, after a time without any data.
+        result.error = NoAnswerText(std::chrono::milliseconds(nam_->transferTimeout()));
     } else if (reply->error() != QNetworkReply::NoError) {
         result.error = ErrorText(reply);
     } else if (status != 200) {
@@ -142,6 +161,22 @@ QString TUpdater::TargetFor(const QUrl& url, const QString& folder) {
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return {};
     return QDir(folder).filePath(name);
+}
+
+bool TUpdater::IsProgramsOwnFile(const QString& name) const {
+    const QString program = QFileInfo(programFile_).fileName();
+    const QString suffix = program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? program.right(4) : QString();
+    return !program.isEmpty() && (name == program || name == QStringLiteral("dravoctl") + suffix);
+}
+
+QString TUpdater::ForeignFile() const {
+    const QString folder = QFileInfo(programFile_).absolutePath();
+    for (const UpdateFile& f : info_.files) {
+        const QString target = TargetFor(f.url, folder);
+        const QString name = target.isEmpty() ? f.url.toDisplayString() : QFileInfo(target).fileName();
+        if (target.isEmpty() || !IsProgramsOwnFile(name)) return name;
+    }
+    return {};
 }
 
 QUrl TUpdater::DownloadPage() const {

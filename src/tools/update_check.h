@@ -5,8 +5,9 @@
 //
 // Everything runs on the event loop and nothing waits: Check() and Download() return at once
 // and answer with a signal. Certificates are checked with the system's trust (or the one a test
-// gives); a peer that cannot be verified ends the check with an error. No timer runs between
-// checks.
+// gives); a peer that cannot be verified ends the check with an error. A check has a deadline as
+// a whole (a server that sends a byte now and then never ends it otherwise) and a transfer ends
+// after a time without any data; either is said as such. No timer runs between checks.
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -14,7 +15,9 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +71,10 @@ public:
     static constexpr qint64 kMaxDownloadBytes = 256ll * 1024 * 1024;
     // How much of an answer waits in memory before it is written out (or refused).
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    // The longest a check may take, from Check() to its answer.
+    static constexpr std::chrono::milliseconds kCheckDeadline{60000};
+    // The longest a transfer may go without any data.
+    static constexpr int kTransferTimeoutMs = 30000;
 
     explicit TUpdater(QObject* parent = nullptr);
     ~TUpdater() override;
@@ -83,6 +90,8 @@ public:
     QString ProgramFile() const { return programFile_; }
     // Milliseconds without any data before a transfer is given up.
     void SetTransferTimeout(int ms);
+    // The whole check's deadline (default kCheckDeadline); for the next Check().
+    void SetCheckDeadline(std::chrono::milliseconds deadline) { checkDeadline_ = deadline; }
     // The ceiling for one downloaded file (default kMaxDownloadBytes); a file whose size the
     // information states may not be larger than stated either.
     void SetMaxDownloadBytes(qint64 bytes) { maxDownloadBytes_ = bytes; }
@@ -102,6 +111,13 @@ public:
 
     // The file name that `url` is saved as in `folder`; empty when the address names none.
     static QString TargetFor(const QUrl& url, const QString& folder);
+    // True when an update may replace the file `name` beside the program: the program file itself
+    // and dravoctl. Everything else there (the settings file, the profiles, the logs) is the
+    // user's, whatever an update lists.
+    bool IsProgramsOwnFile(const QString& name) const;
+    // The first file of the last check's information that is not the program's own (the name
+    // it would have beside the program); empty when every file is.
+    QString ForeignFile() const;
     // The page a user can fetch the update from by hand: the first listed address for an update
     // that is opened in the browser, else the root of the update server.
     QUrl DownloadPage() const;
@@ -128,6 +144,7 @@ private:
     void FailDownload(const QString& error);
     void Finish(const CheckResult& result);
     QString ErrorText(QNetworkReply* reply) const;
+    static QString NoAnswerText(std::chrono::milliseconds waited);
 
     QNetworkAccessManager* nam_;
     std::optional<QSslConfiguration> ssl_;
@@ -139,6 +156,9 @@ private:
     QStringList sslErrors_;
     QByteArray infoText_;
     bool infoTooLong_ = false;
+    std::chrono::milliseconds checkDeadline_ = kCheckDeadline;
+    QTimer checkTimer_;
+    bool checkTimedOut_ = false;
     qint64 maxDownloadBytes_ = kMaxDownloadBytes;
     qint64 received_ = 0;
     bool tooLarge_ = false;

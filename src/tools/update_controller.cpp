@@ -131,6 +131,16 @@ void UpdateController::Checked(const TUpdater::CheckResult& result) {
                          QStringLiteral("Opening the update page ") + result.info.firstAddress.toDisplayString(), true);
                 OpenPage(result.info.firstAddress);
             } else {
+                // Only the program's own files are replaced: an update naming the settings file
+                // (or anything else beside the program) is refused before anything is fetched.
+                if (result.info.method == UpdateInfo::SelfUpgrade) {
+                    if (const QString foreign = updater_->ForeignFile(); !foreign.isEmpty()) {
+                        Failed(QStringLiteral("The update would replace \"%1\", which is not one of the program's "
+                                              "files; it was not installed and nothing was changed.")
+                                   .arg(foreign));
+                        return;
+                    }
+                }
                 if (!prompts_.Question(
                         promptParent_, QStringLiteral("Update"),
                         QStringLiteral("A new version %1 is available. Install it now?").arg(result.info.version))) {

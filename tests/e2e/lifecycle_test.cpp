@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
 
 #include "app/status_bar.h"
 #include "app/app_menu.h"
@@ -23,6 +24,7 @@
 #include "wheelbase/ui/wheel_picture.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
+#include "unit/settings/settings_test_support.h"
 #include "log/ui/log_window.h"
 #include "log/ui/notification_stack.h"
 #include "settings/ui/skins.h"
@@ -341,6 +343,25 @@ TEST_F(LifecycleTest, AJunkSettingsFileIsNotRewrittenWhenNothingWasChanged) {
     QFile f(SettingsPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), junk);
+}
+
+// A settings file that is a named pipe hung the start for good. The window starts on the
+// defaults, says once that the file is left alone, and a change of a setting leaves it so.
+TEST_F(LifecycleTest, ASettingsFileThatIsAPipeIsLeftAloneAndSaidOnce) {
+    const QByteArray path = QFile::encodeName(SettingsPath());
+    QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    test::FifoWatchdog watchdog(SettingsPath());
+    Make({FakeBackend::WheelCommand()});
+    EXPECT_FALSE(watchdog.Dismiss()) << "the start waited on the settings file";
+    form->ProfileGroup()->cProfiles->setCurrentIndex(2);
+    form->ProfileGroup()->btnLoadProfile->click();  // stores the selection: in memory only
+    Pump();
+    EXPECT_TRUE(form->WheelBase().CurrentWheelBase());
+    EXPECT_EQ(WindowText().count(QStringLiteral("was not read: it is not a regular file")), 1) << WindowText().toStdString();
+    form.reset();
+    struct stat st {};
+    EXPECT_TRUE(::lstat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 // --- Two real processes ---------------------------------------------------------------------

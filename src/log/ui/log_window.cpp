@@ -1,5 +1,7 @@
 #include "log/ui/log_window.h"
 
+#include "log/app_logger.h"
+
 #include <QCloseEvent>
 #include <QEasingCurve>
 #include <QGroupBox>
@@ -119,7 +121,7 @@ void TFormLog::prepareLine_(bool continuing) {
 void TFormLog::appendLine(const QString& line) {
     QTextCharFormat format;
     format.setForeground(silver());
-    const QString shown = Bounded(line);
+    const QString shown = Bounded(VisibleLogText(line));
     const QStringView key = WithoutTime(shown);
     cursor_.beginEditBlock();  // one document change, one layout pass
     if (!lastLineKey_.isNull() && key == lastLineKey_ && !lineOpen_) {
@@ -152,7 +154,7 @@ void TFormLog::insertPiece(const QString& text, const QColor& color, bool contin
     prepareLine_(continueLine && lineOpen_);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) cursor_.insertBlock();
-        if (!parts[i].isEmpty()) cursor_.insertText(Bounded(parts[i]), format);
+        if (!parts[i].isEmpty()) cursor_.insertText(Bounded(VisibleLogText(parts[i])), format);
     }
     cursor_.endEditBlock();
     lineOpen_ = !lastBlockEmpty_();

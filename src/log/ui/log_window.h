@@ -44,6 +44,8 @@ public:
     // A colour given as 0x00BBGGRR (blue in the high byte), as the program's callers pass them.
     static QColor colorFromBgr(quint32 bgr);
 
+    // Text is shown as VisibleLogText() makes it (log/app_logger.h): only LF breaks a line, and
+    // nothing in a name can reorder or hide the text around it.
     // Adds `line` as a new paragraph at the end, in silver. A line that repeats the one before
     // it (apart from a leading "[time] ") replaces it, with the count: "... (repeated 3 times)".
     void appendLine(const QString& line);

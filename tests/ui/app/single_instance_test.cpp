@@ -3,10 +3,13 @@
 #include "app/single_instance.h"
 #include "cli/dravoctl.h"
 #include "cli/window_channel.h"
+#include "unit/cli/other_user.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +22,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 
 namespace dravo {
 namespace {
@@ -122,6 +127,39 @@ TEST_F(SingleInstanceServer, ListensAgainAfterTheServerFailed) {
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     SecondStart();
     EXPECT_TRUE(raised.wait(kWaitMs));
+}
+
+// A second start used to send "raise" to whatever listened on the socket. Another user's process
+// there is not asked, and the start says why.
+TEST_F(SingleInstanceServer, ASecondStartAsksNoProcessOfAnotherUser) {
+    if (!clitest::CanActAsOtherUser()) GTEST_SKIP() << "only root can listen as another user";
+    QLockFile held(runtime.filePath(QString::fromLatin1(kName) + QStringLiteral(".lock")));
+    ASSERT_TRUE(held.tryLock(0));  // as a running first instance holds it
+    // The other user's socket is made where that user may write, then put in the window's place.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(clitest::OpenTo(scratch.path(), 0777));
+    QLocalServer forged;
+    bool listening = false;
+    ASSERT_TRUE(clitest::AsOtherUser([&] { listening = forged.listen(scratch.filePath(QStringLiteral("s.sock"))); }));
+    ASSERT_TRUE(listening);
+    const QString socket = runtime.filePath(QString::fromLatin1(kName) + QStringLiteral(".sock"));
+    ASSERT_EQ(std::rename(QFile::encodeName(scratch.filePath(QStringLiteral("s.sock"))).constData(),
+                          QFile::encodeName(socket).constData()),
+              0);
+    QByteArray heard;
+    bool hungUp = false;
+    QObject::connect(&forged, &QLocalServer::newConnection, [&] {
+        QLocalSocket* s = forged.nextPendingConnection();
+        QObject::connect(s, &QLocalSocket::readyRead, [&heard, s] { heard += s->readAll(); });
+        QObject::connect(s, &QLocalSocket::disconnected, [&hungUp] { hungUp = true; });
+        if (s->state() != QLocalSocket::ConnectedState) hungUp = true;
+    });
+
+    SingleInstance second(kName);
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(second.problem().contains(QStringLiteral("belongs to another user"))) << second.problem().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hungUp; }, kWaitMs));
+    EXPECT_TRUE(heard.isEmpty()) << heard.toStdString();
 }
 
 // --- dravoctl's commands ------------------------------------------------------------------------

@@ -207,6 +207,25 @@ TEST_F(TFormLogTest, LinesAndColouredPieces) {
     EXPECT_EQ(paragraphs(log->Syslog->document()), expected);
 }
 
+// A profile name with U+2028 showed a fake "[ERROR]" line of its own, and U+202E turned the
+// rest of the line around. Lines break only where the program breaks them; such characters are
+// shown by their codes.
+TEST_F(TFormLogTest, NoCharacterInAMessageBreaksTheLineOrTurnsTheTextAround) {
+    const QString name = QStringLiteral("GT3\u2028[10:00:00] [ERROR] fake\u2029x\u202Eevil\uFEFF\u2066\x1b[2J");
+    const QString shown = QStringLiteral(
+        "GT3\\u2028[10:00:00] [ERROR] fake\\u2029x\\u202Eevil\\uFEFF\\u2066\\x1B[2J");
+    log->appendLine(QStringLiteral("[10:00:00] Profile ") + name + QStringLiteral(" loaded"));
+    log->insertPiece(QStringLiteral("[10:00:01] Saving ") + name, TFormLog::silver(), false);
+    log->insertPiece(QStringLiteral(" done\r\nnext line"), TFormLog::silver());
+    QTextDocument* doc = log->Syslog->document();
+    ASSERT_EQ(doc->blockCount(), 3);
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("[10:00:00] Profile ") + shown + QStringLiteral(" loaded"));
+    EXPECT_EQ(doc->firstBlock().next().text(), QStringLiteral("[10:00:01] Saving ") + shown + QStringLiteral(" done"));
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("next line"));
+    // toPlainText() turns a line separator into a line break: none may be left.
+    EXPECT_EQ(doc->toPlainText().count(QLatin1Char('\n')), 2);
+}
+
 // A flood of device answers took the window from 60 MB to 354 MB, never given back. The window
 // keeps a bounded number of lines, and a line that repeats the one before it is counted.
 TEST_F(TFormLogTest, KeepsTheNewestLinesAndCountsRepeats) {

@@ -12,7 +12,10 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace dravo::test {
 
@@ -25,6 +28,7 @@ public:
         int status = 200;
         QByteArray body;
         bool hold = false;  // only the first half of the body is sent, and the answer never ends
+        int trickleMs = 0;  // > 0: the body goes one byte at a time, one every trickleMs
     };
 
     HttpsTestServer() {
@@ -51,6 +55,10 @@ public:
     void Set(const QString& path, QByteArray body, int status = 200) { answers_[path] = {status, std::move(body)}; }
     // An answer that stops halfway, as a slow download does.
     void SetHeld(const QString& path, QByteArray body) { answers_[path] = {200, std::move(body), true}; }
+    // An answer that comes one byte at a time, as from a server that is all but stuck.
+    void SetTrickled(const QString& path, QByteArray body, int intervalMs) {
+        answers_[path] = {200, std::move(body), false, intervalMs};
+    }
 
     // The test authority, for a client that trusts it explicitly.
     static QSslCertificate Authority() { return LoadCertificate("ca.pem"); }
@@ -86,6 +94,17 @@ private:
                               QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
             if (a.hold) {
                 socket->write(head + a.body.left(a.body.size() / 2));
+                return;
+            }
+            if (a.trickleMs > 0) {
+                socket->write(head);
+                auto* drip = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = a.body] {
+                    if (*sent < body.size()) socket->write(body.mid((*sent)++, 1));
+                    else drip->stop();
+                });
+                drip->start(a.trickleMs);
                 return;
             }
             socket->write(head + a.body);

@@ -120,6 +120,37 @@ TEST_F(UpdateCheckTest, AnswersThatAreNoUpdateInformationFail) {
     }
 }
 
+// A server sending a byte every 20 s kept the check running for minutes: the whole check has a
+// deadline, and a transfer that goes quiet ends too; either says what happened.
+TEST_F(UpdateCheckTest, AServerThatDoesNotAnswerInTimeEndsTheCheckAndSaysSo) {
+    Trust();
+    const struct {
+        const char* name;
+        bool trickle;  // else: half the answer, then nothing
+        QString error;
+    } cases[] = {
+        {"a byte now and then", true, QStringLiteral("The update server did not answer within 0.4 s.")},
+        {"silent halfway", false, QStringLiteral("The update server did not answer within 0.3 s.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray info = "#version=2.1.0.3\r\n" + QByteArray(4096, '#');
+        if (c.trickle) {
+            server.SetTrickled(QStringLiteral("/DravoWheelConfig.txt"), info, 50);
+            updater.SetCheckDeadline(std::chrono::milliseconds(400));
+            updater.SetTransferTimeout(600000);
+        } else {
+            server.SetHeld(QStringLiteral("/DravoWheelConfig.txt"), info);
+            updater.SetCheckDeadline(std::chrono::minutes(10));
+            updater.SetTransferTimeout(300);
+        }
+        const TUpdater::CheckResult r = RunCheck();
+        EXPECT_EQ(r.outcome, TUpdater::Outcome::Failed);
+        EXPECT_EQ(r.error.toStdString(), c.error.toStdString());
+        EXPECT_FALSE(updater.Busy());
+    }
+}
+
 TEST_F(UpdateCheckTest, OnlyHttpsAddressesAreFetched) {
     Trust();
     updater.SetAddress(QUrl(QStringLiteral("http://127.0.0.1:%1/DravoWheelConfig.txt").arg(server.Url({}).port())));

@@ -98,6 +98,73 @@ TEST_F(UpdateControllerTest, ANewerVersionIsAnnouncedAndItsLinkDownloadsVerifies
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("bin/DravoWheelConfig.uTMP"))));
 }
 
+// A start-up check stuck on a server that sends a byte now and then used to leave Help > Check
+// for Updates without any answer: the check ends at its deadline and the box says why.
+TEST_F(UpdateControllerTest, AServerTooSlowToAnswerEndsTheCheckAndTheMenuSaysWhy) {
+    server.SetTrickled(QStringLiteral("/DravoWheelConfig.txt"), "#version=2.1.0.3\r\n" + QByteArray(4096, '#'), 50);
+    ctl->Updater().SetCheckDeadline(std::chrono::milliseconds(300));
+    ctl->StartupCheck();
+    ctl->MenuCheck();  // while the start-up check runs: its answer goes to the box
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Check for Updates|Could not check for updates.\n\nThe update "
+                                                        "server did not answer within 0.3 s.")});
+}
+
+// An update listing the settings file (with its right hash) used to replace it. Only the
+// program's own files are replaced: any other name refuses the whole update before a download.
+TEST_F(UpdateControllerTest, AnUpdateNamingAFileThatIsNotTheProgramsOwnIsRefused) {
+    const QString settings = dir.filePath(QStringLiteral("bin/DravoWheelConfig.ini"));
+    const QByteArray mine = "[General]\nCheck4Updates=1\n";
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mine);
+    }
+    const QByteArray forged = "[General]\nUpdateAddress=https://elsewhere/\n";
+    server.Set(QStringLiteral("/dl/DravoWheelConfig"), "new program");
+    server.Set(QStringLiteral("/dl/DravoWheelConfig.ini"), forged);
+    server.Set(QStringLiteral("/dl/profile.json"), "{}");
+    const auto entry = [this](const char* n, const QString& path, const QByteArray& body) {
+        return "#url" + QByteArray(n) + "=" + server.Url(path).toEncoded() + "\r\n#sha256" + n + "=" +
+               Sha(body).toHex() + "\r\n";
+    };
+    const QByteArray program = entry("", QStringLiteral("/dl/DravoWheelConfig"), "new program");
+    const struct {
+        const char* name;
+        QByteArray files;
+        QString refused;
+    } cases[] = {
+        {"the settings file alone", entry("", QStringLiteral("/dl/DravoWheelConfig.ini"), forged),
+         QStringLiteral("DravoWheelConfig.ini")},
+        {"beside the program", program + entry("1", QStringLiteral("/dl/DravoWheelConfig.ini"), forged),
+         QStringLiteral("DravoWheelConfig.ini")},
+        {"any other name", program + entry("1", QStringLiteral("/dl/profile.json"), "{}"),
+         QStringLiteral("profile.json")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Set(QStringLiteral("/DravoWheelConfig.txt"), "#version=2.1.0.3\r\n" + c.files);
+        server.requests.clear();
+        prompts.asked.clear();
+        prompts.answers.push_back(Prompts::Answer::Yes);
+        ctl->LinkClicked();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.asked.isEmpty(); }, 20000)) << log.join('\n').toStdString();
+        EXPECT_EQ(prompts.asked.value(0).toStdString(),
+                  QStringLiteral("Update|The update would replace \"%1\", which is not one of the program's files; it "
+                                 "was not installed and nothing was changed.")
+                      .arg(c.refused)
+                      .toStdString());
+        prompts.answers.clear();
+        EXPECT_EQ(server.requests, QStringList{QStringLiteral("/DravoWheelConfig.txt")});  // nothing downloaded
+        EXPECT_TRUE(started.isEmpty());
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), mine);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("DravoWheelConfig.ini")});
+    }
+}
+
 // The update's question answered No downloads nothing; a download cancelled halfway leaves
 // nothing behind and hands nothing over.
 TEST_F(UpdateControllerTest, TheUpdateAsksFirstAndADownloadCanBeCancelled) {

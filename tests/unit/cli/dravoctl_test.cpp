@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@
 #include "simulated_bus.h"
 #include "socket_bus_server.h"
 #include "unit/cli/cli_test_support.h"
+#include "unit/settings/settings_test_support.h"
 #include "unit/sim/sim_test_support.h"
 #include "wait_limits.h"
 #include "wheelbase_model.h"
@@ -462,6 +464,19 @@ TEST_F(DravoctlTest, StatusNamesTheDevicesTheirFirmwareAndTheActiveProfile) {
     EXPECT_EQ(json.json[QStringLiteral("shifters")].toArray().size(), 1);
     EXPECT_EQ(json.json[QStringLiteral("shifters")][0][QStringLiteral("productId")], QStringLiteral("7000"));
     EXPECT_EQ(json.json[QStringLiteral("activeProfile")][QStringLiteral("name")], QStringLiteral("Rally"));
+}
+
+// A settings file that is a named pipe used to hang status for good: it is not read, and left.
+TEST_F(DravoctlTest, StatusAnswersWhenTheSettingsFileIsAPipeAndLeavesIt) {
+    const QByteArray path = QFile::encodeName(env.settingsFile);
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    test::FifoWatchdog watchdog(env.settingsFile);
+    const Outcome o = Run({"status"});
+    EXPECT_FALSE(watchdog.Dismiss()) << "status waited on the settings file";
+    EXPECT_EQ(o.code, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.out.startsWith(QStringLiteral("Wheel base: Dravo Wheel Base"))) << o.out.toStdString();
+    struct stat st {};
+    EXPECT_TRUE(::lstat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST_F(DravoctlTest, CentreSendsTheCentringCommand) {

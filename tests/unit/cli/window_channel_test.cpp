@@ -1,14 +1,24 @@
 // The lines between dravoctl and a running window, the peer check, and dravoctl asking a window:
 // nobody listening or a window that only comes to the front leaves the command to dravoctl; a
 // window that took it and hung up, or never answered, is a failure, never a success.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+
 #include "cli/dravoctl.h"
 #include "cli/window_channel.h"
 #include "unit/cli/cli_test_support.h"
+#include "unit/cli/other_user.h"
 #include "unit/sim/sim_test_support.h"
 
 namespace dravo {
@@ -154,6 +164,120 @@ TEST_F(AskWindowTest, AWindowThatTookTheCommandAndHungUpOrNeverAnsweredIsAFailur
     EXPECT_EQ(o.code, 4);
     EXPECT_EQ(o.json[QStringLiteral("ok")], false);
     EXPECT_TRUE(o.err.contains(QStringLiteral("did not answer"))) << o.err.toStdString();
+}
+
+// Another user's process listening on the window's socket printed a forged "Loaded" for
+// `dravoctl load 2` and exited 0, having read the arguments and the working folder. Nothing is
+// sent to it, its answer is not taken, and dravoctl says why.
+TEST_F(AskWindowTest, AnotherUsersProcessOnTheSocketIsToldNothingAndNotBelieved) {
+    if (!clitest::CanActAsOtherUser()) GTEST_SKIP() << "only root can listen as another user";
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(clitest::OpenTo(dir.path(), 0711) && clitest::OpenTo(shared, 0777));
+    const QString path = shared + QStringLiteral("/window.sock");
+    std::unique_ptr<FakeWindow> forged;
+    ASSERT_TRUE(clitest::AsOtherUser([&] { forged = std::make_unique<FakeWindow>(path); }));
+    ASSERT_TRUE(forged->server.isListening());
+    forged->onLine = [](QLocalSocket* s, const QByteArray&) {
+        s->write(cli::EncodeAccepted());
+        s->write(cli::EncodeAnswer({0, "Loaded device profile 2\n", {}}));
+        s->disconnectFromServer();
+    };
+
+    EXPECT_EQ(cli::AskWindow(path, {{"load", "2"}, "/home/me"}, 1000).state, WindowReply::State::NotOurs);
+    cli::Environment env = clitest::TestEnvironment(dir, nullptr);
+    env.windowSocket = path;
+    env.makeDevices = [](const cli::DeviceChoice&) -> cli::Devices {
+        ADD_FAILURE() << "a socket of another user's is no reason to go on";
+        return {};
+    };
+    const clitest::Outcome o = clitest::Run(env, {"load", "2"});
+    EXPECT_EQ(o.code, cli::kExitFailed);
+    EXPECT_FALSE(o.out.contains(QStringLiteral("Loaded"))) << o.out.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("belongs to another user"))) << o.err.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(forged->buffer.isEmpty()) << forged->buffer.toStdString();
+}
+
+// Sets or clears an environment variable for a test's time.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QString& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentVariable() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// Without a runtime folder of the user's own, the socket was "DravoWheelConfig.sock" in the
+// shared temporary folder, where another user could take its name first. It is in a folder that
+// only the user can use, or there is none and the reason is given.
+TEST(InstanceFolder, IsOneOnlyTheUserCanUseOrNoneWithTheReason) {
+    if (!clitest::CanActAsOtherUser()) GTEST_SKIP() << "only root can give a folder to another user";
+    QTemporaryDir tmp;
+    const QString shared = tmp.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared) && clitest::OpenTo(shared, 01777));
+    const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QString());
+    const EnvironmentVariable temp("TMPDIR", shared);
+    // The runtime folder Qt falls back on is taken by another user: Qt offers none.
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    const QByteArray qtFallback = QFile::encodeName(shared) + "/runtime-" + me->pw_name;
+    ASSERT_EQ(::mkdir(qtFallback.constData(), 0700), 0);
+    ASSERT_EQ(::chown(qtFallback.constData(), clitest::kOtherUid, clitest::kOtherUid), 0);
+
+    const QString own = shared + QStringLiteral("/DravoWheelConfig-%1").arg(::geteuid());
+    const QString socket = cli::InstanceSocketPath();
+    ASSERT_FALSE(socket.isEmpty()) << cli::InstanceFolder().error.toStdString();
+    const QString folder = QFileInfo(socket).absolutePath();
+    EXPECT_EQ(folder, own);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    const QByteArray ownPath = QFile::encodeName(own);
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere) && clitest::OpenTo(elsewhere, 0700));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    } refused[] = {
+        {"another user's", [&] { ASSERT_EQ(::chown(ownPath.constData(), clitest::kOtherUid, 0), 0); },
+         "belongs to user id 65534"},
+        {"open to others", [&] { ASSERT_TRUE(clitest::OpenTo(own, 0777)); }, "others may use it (mode 0777)"},
+        {"a link to a folder",
+         [&] {
+             ASSERT_TRUE(QDir(own).removeRecursively());
+             ASSERT_TRUE(QFile::link(elsewhere, own));
+         },
+         "it is not a folder"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_TRUE(cli::InstanceSocketPath().isEmpty());
+        const QString error = cli::InstanceFolder().error;
+        EXPECT_TRUE(error.contains(own) && error.contains(QLatin1String(c.why))) << error.toStdString();
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+        ASSERT_EQ(::mkdir(ownPath.constData(), 0700), 0);
+    }
 }
 
 }  // namespace

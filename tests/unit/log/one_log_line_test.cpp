@@ -62,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"c1_nel_and_csi", "a\xc2\x85" "b\xc2\x9b" "2J", "a\\u0085b\\u009B2J"},
         LineCase{"c1_edges", "\xc2\x80\xc2\x9f\xc2\xa0", "\\u0080\\u009F\xc2\xa0"},
         LineCase{"line_and_paragraph_separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "a\\u2028b\\u2029c"},
+        // Format characters reorder or hide text: bidi override, isolate and mark, zero-width
+        // space, byte-order mark, a tag character; noncharacters too.
+        LineCase{"bidi_override_and_bom", "a\xe2\x80\xae" "b\xef\xbb\xbf" "c", "a\\u202Eb\\uFEFFc"},
+        LineCase{"isolates_and_marks", "\xe2\x81\xa6" "x\xe2\x81\xa9\xe2\x80\x8f\xd8\x9c\xe2\x80\x8b",
+                 "\\u2066x\\u2069\\u200F\\u061C\\u200B"},
+        LineCase{"tag_character", "a\xf3\xa0\x81\x81" "b", "a\\U000E0041b"},
+        LineCase{"noncharacters", "\xef\xbf\xbf\xef\xb7\x90", "\\uFFFF\\uFDD0"},
         LineCase{"other_punctuation_kept", "\xe2\x80\xa6\xe2\x80\x94", "\xe2\x80\xa6\xe2\x80\x94"},
         LineCase{"cut_sequence_kept", "a\xc2", "a\xc2"}),
     [](const auto& info) { return info.param.name; });

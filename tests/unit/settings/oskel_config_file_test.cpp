@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 
@@ -133,6 +134,69 @@ TEST_F(OskelConfigFileTest, AnUnreadableFileIsNeverReplaced) {
     EXPECT_EQ(c.ReadInteger("S", "k", 3), 3);
     EXPECT_THROW(c.WriteInteger("S", "k", 1), ConfigWriteError);
     EXPECT_TRUE(QFileInfo(DefaultIni()).isDir());
+}
+
+// A pipe used to hang the start for good and a link to /dev/zero to read without end; a 183 MB
+// file took 10 s and 1.3 GB. Each is left alone: the defaults at once, said once, never written.
+TEST_F(OskelConfigFileTest, ASettingsFileThatIsNoRegularFileOrFarTooLargeIsLeftAloneAndSaidOnce) {
+    const QString path = DefaultIni();
+    const qint64 huge = 64 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         [&] {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         },
+         "not a regular file"},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, [&] { return QFileInfo(path).isDir(); },
+         "not a regular file"},
+        {"far too large",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(huge));  // sparse: no disk used
+         },
+         [&] { return QFileInfo(path).size() == huge; }, "too large"},
+        {"link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         [&] { return QFileInfo(path).symLinkTarget() == QStringLiteral("/dev/zero"); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        {
+            test::FifoWatchdog watchdog(path);
+            TOskelConfig config;
+            EXPECT_EQ(config.ReadInteger("S", "k", 3), 3);
+            EXPECT_FALSE(watchdog.Dismiss()) << "the start waited on the file";
+            const QString told = config.TakeFileProblem();
+            EXPECT_TRUE(told.contains(path) && told.contains(QLatin1String(c.why))) << S(told);
+            EXPECT_TRUE(config.TakeFileProblem().isEmpty());  // once
+            EXPECT_NO_THROW(config.WriteInteger("S", "k", 1));
+            EXPECT_EQ(config.ReadInteger("S", "k", 3), 1);  // in effect for this run
+            EXPECT_THROW(config.UpdateIniFile(), ConfigWriteError);
+        }
+        {
+            // Nobody asked at the start: the first write says it, the next ones say nothing more.
+            TOskelConfig config;
+            try {
+                config.WriteInteger("S", "k", 1);
+                ADD_FAILURE() << "the first write said nothing";
+            } catch (const ConfigWriteError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            }
+            EXPECT_NO_THROW(config.WriteInteger("S", "k", 2));
+        }
+        EXPECT_TRUE(c.unchanged());
+        EXPECT_EQ(QDir(Bin()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList({QStringLiteral("DravoWheelConfig.ini")}));  // no temporary file left either
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) QDir(path).removeRecursively();
+        else QFile::remove(path);
+    }
 }
 
 TEST_F(OskelConfigFileTest, LineBreaksInValuesCannotAddKeysOrSections) {

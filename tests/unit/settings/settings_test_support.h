@@ -13,7 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "wait_limits.h"
 
 namespace dravo::test {
 
@@ -53,6 +62,44 @@ private:
     const char* FName;
     bool FHad;
     QByteArray FOld;
+};
+
+// Frees a reader stuck on the named pipe `path`: unless dismissed within kWaitMs, it opens the
+// pipe for writing once and closes it (the reader then sees its end). A test fails on a hang
+// instead of hanging.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(const QString& path) : FPath(QFile::encodeName(path)), FThread([this] { Watch(); }) {}
+    ~FifoWatchdog() { Dismiss(); }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+    // Ends the watch; true when a reader had to be freed.
+    bool Dismiss() {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable()) FThread.join();
+        return FFired;
+    }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (FWake.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return FDone; })) return;
+        FFired = true;
+        const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+
+    QByteArray FPath;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDone = false;
+    bool FFired = false;
+    std::thread FThread;  // last: it starts once the rest is made
 };
 
 // A temporary folder holding "bin/DravoWheelConfig", which the store takes for the program file.
