@@ -28,7 +28,7 @@ public:
     // the owner says so.
     void SetReportsWanted(bool on) { reportsWanted_ = on; }
     bool ReportsWanted() const { return reportsWanted_; }
-    void SetSleeping(bool on) { sleeping_ = on; }
+    virtual void SetSleeping(bool on) { sleeping_ = on; }
     virtual void SetClosing(bool on) { closing_ = on; }
 
     const NameValueList& RequestQ() const { return requestQ_; }
