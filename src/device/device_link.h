@@ -56,6 +56,10 @@ public:
     // The acknowledgement of a response: the request id is no longer pending from here on.
     void SendAckCommand(const HidDeviceRef& dev, uint8_t requestId);
 
+    // What a firmware version reads as while its device is not connected (the version itself
+    // stays "0.0.0.0" then, as stored and sent).
+    static QString NotConnectedText() { return QStringLiteral("Not connected"); }
+
     // The identifier of an acknowledgement: "Ack-0x" and the request id in two hex digits.
     static QString AckIdentifier(uint8_t requestId);
 

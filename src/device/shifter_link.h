@@ -53,6 +53,8 @@ public:
     ShifterPresence Presence() const;
     // "0.0.0.0" until the chosen shifter told its version.
     const QString& FirmwareVersion() const { return firmware_; }
+    // The version as the window shows it: "Not connected" while no chosen shifter is plugged in.
+    QString FirmwareText() const { return Presence() == ShifterPresence::Chosen ? firmware_ : NotConnectedText(); }
     // A configuration read was sent and its answer has not been acknowledged yet.
     bool LoadPending() const { return loadPending_; }
     void SetCalibrating(bool on) { calibrating_ = on; }

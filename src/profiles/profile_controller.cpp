@@ -145,7 +145,13 @@ bool ProfileController::Apply() {
 }
 
 void ProfileController::Load() {
-    wheelBase_.LoadProfile(wheelBase_.Slot());
+    // Loading is the wheel base's own work: without it nothing is sent, and the log says why.
+    if (wheelBase_.Connected())
+        wheelBase_.LoadProfile(wheelBase_.Slot());
+    else
+        emit Log(kLogWarning,
+                 QStringLiteral("The wheel base is not connected: profile \"%1\" was not loaded.").arg(SelectedName()),
+                 true);
     StoreActive();
 }
 
@@ -172,6 +178,18 @@ void ProfileController::Save() {
     // device is not saved as if it had worked.
     if (index >= profiles::kDeviceProfileCount && !WriteCustomFiles(index - profiles::kDeviceProfileCount, *records))
         return;
+    // Without a wheel base a custom profile is saved to its files only; a device profile, which
+    // lives in the wheel base alone, not at all. Nothing is sent that could only fail.
+    if (!wheelBase_.Connected()) {
+        const bool custom = index >= profiles::kDeviceProfileCount;
+        emit Log(custom ? kLogInfo : kLogWarning,
+                 QStringLiteral("The wheel base is not connected: profile \"%1\" %2")
+                     .arg(SelectedName(),
+                          custom ? QStringLiteral("was saved to its files only.") : QStringLiteral("was not saved.")),
+                 true);
+        StoreActive();
+        return;
+    }
     ++applyCount_;
     SendRecords(*records);
     wheelBase_.StartSave(false);

@@ -66,9 +66,12 @@ public:
     // not valid). Answers whether they were sent.
     bool Apply();
     // "Load": the device loads the selected slot and its records are read back and applied.
+    // Without a wheel base nothing is sent and the log says so.
     void Load();
     // "Save": the page's records, built once, are applied and saved into the device's slot; for
     // a custom profile its files are written first, and when that fails nothing else happens.
+    // Without a wheel base a custom profile's files are written and nothing is sent; the log
+    // says so.
     void Save();
     // The user picked an entry: a device profile is loaded; a custom one is read from its files,
     // shown and saved (a missing or damaged file changes nothing).
