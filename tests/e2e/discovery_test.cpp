@@ -306,8 +306,9 @@ TEST_F(DiscoveryTest, WhatNeedsTheWheelBaseIsGreyedWhileItIsNotConnected) {
               static_cast<QWidget*>(hardware->btnHardwareSave), static_cast<QWidget*>(group->btnLoadProfile),
               static_cast<QWidget*>(group->btnSaveProfile)}) {
             EXPECT_EQ(w->isEnabled(), connected) << w->objectName().toStdString();
-            if (!connected)
+            if (!connected) {
                 EXPECT_TRUE(ui::DisabledReason(w).startsWith(notConnected)) << w->objectName().toStdString();
+            }
         }
         EXPECT_FALSE(base->chkEnableTelemetry->isEnabled());
         EXPECT_EQ(ui::DisabledReason(base->chkEnableTelemetry) == notConnected, !connected);

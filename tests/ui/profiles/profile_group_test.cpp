@@ -98,7 +98,9 @@ TEST(ProfileGroup, WithoutAWheelBaseOnlyACustomProfileCanBeSaved) {
         EXPECT_FALSE(group.btnLoadProfile->isEnabled()) << c.index;
         EXPECT_EQ(ui::DisabledReason(group.btnLoadProfile), why) << c.index;
         EXPECT_EQ(group.btnSaveProfile->isEnabled(), c.save) << c.index;
-        if (!c.save) EXPECT_TRUE(ui::DisabledReason(group.btnSaveProfile).startsWith(why)) << c.index;
+        if (!c.save) {
+            EXPECT_TRUE(ui::DisabledReason(group.btnSaveProfile).startsWith(why)) << c.index;
+        }
         EXPECT_TRUE(group.btnRenameProfile->isEnabled()) << c.index;
         group.UpdateButtons(true);  // the tick keeps it so
         EXPECT_FALSE(group.btnLoadProfile->isEnabled()) << c.index;
