@@ -12,8 +12,8 @@ void TMainForm::AppCtlTimer() {
     ProfileGroup()->UpdateButtons(wheelBase_->SaveDelayElapsed());
     if (TabShifter) TabShifter->Housekeeping(activeTheme_ == 1, shifters_->ShifterVersion());
     // Firmware version of the device of the active page.
-    const QString firmware = IsWheelBasePage(activeTag_)      ? wheelBase_->FirmwareVersion()
-                             : activeTag_ == PageTag::Shifter ? shifters_->FirmwareVersion()
+    const QString firmware = IsWheelBasePage(activeTag_)      ? wheelBase_->FirmwareText()
+                             : activeTag_ == PageTag::Shifter ? shifters_->FirmwareText()
                                                               : QStringLiteral("0.0.0.0");
     statusBar_->SetPanelText(TStatusBar::kFirmwarePanel, firmware);
 }

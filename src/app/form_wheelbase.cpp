@@ -34,6 +34,9 @@ void TMainForm::ConnectWheelBase() {
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
     wheelCtl_ = std::make_unique<WheelBaseController>(*link, *prompts_);
     wheelCtl_->SetPromptParent(this);
+    // What needs the wheel base is greyed, with the reason, while it cannot take commands.
+    connect(wheelCtl_.get(), &WheelBaseController::AvailabilityChanged, TabBase, &TBasePage::SetWheelBaseAvailable);
+    TabBase->SetWheelBaseAvailable(wheelCtl_->Available(), wheelCtl_->UnavailableReason());
     connect(TabBase, &TBasePage::CenterizeClicked, wheelCtl_.get(), &WheelBaseController::Centre);
     connect(TabBase, &TBasePage::CalibrateClicked, wheelCtl_.get(), &WheelBaseController::Calibrate);
     // A later connection reads the hardware settings by itself; the first one reads them when
@@ -65,6 +68,9 @@ void TMainForm::ConnectHardwarePage() {
     });
     connect(TabHardware, &THardwarePage::ApplyClicked, this, &TMainForm::ApplyHardwarePage);
     connect(TabHardware, &THardwarePage::UnappliedChangesChanged, this, &TMainForm::ShowUnappliedMarks);
+    connect(wheelCtl_.get(), &WheelBaseController::AvailabilityChanged, TabHardware,
+            &THardwarePage::SetWheelBaseAvailable);
+    TabHardware->SetWheelBaseAvailable(wheelCtl_->Available(), wheelCtl_->UnavailableReason());
     TabHardware->SetSaveRunning(link->HardwareSaveRunning());
     TabHardware->SetStale(!link->Connected());
 }

@@ -28,7 +28,7 @@ public:
     // the owner says so.
     void SetReportsWanted(bool on) { reportsWanted_ = on; }
     bool ReportsWanted() const { return reportsWanted_; }
-    void SetSleeping(bool on) { sleeping_ = on; }
+    virtual void SetSleeping(bool on) { sleeping_ = on; }
     virtual void SetClosing(bool on) { closing_ = on; }
 
     const NameValueList& RequestQ() const { return requestQ_; }
@@ -55,6 +55,10 @@ public:
               const QString& identifier, bool Silent, std::function<void()> onFailed = {});
     // The acknowledgement of a response: the request id is no longer pending from here on.
     void SendAckCommand(const HidDeviceRef& dev, uint8_t requestId);
+
+    // What a firmware version reads as while its device is not connected (the version itself
+    // stays "0.0.0.0" then, as stored and sent).
+    static QString NotConnectedText() { return QStringLiteral("Not connected"); }
 
     // The identifier of an acknowledgement: "Ack-0x" and the request id in two hex digits.
     static QString AckIdentifier(uint8_t requestId);

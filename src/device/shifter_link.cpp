@@ -78,6 +78,9 @@ void ShifterLink::Arrival(const HidDeviceRef& dev) {
         hid_.CheckIn(handle);
         return;
     }
+    // The same shifter back after it went while the computer slept: it takes its old row's
+    // place rather than standing beside it as "... (2)".
+    DropGone(ShifterKey(*handle));
     // Connected: plugged in and held. Whether it is the chosen one is the lamp's to tell.
     emit SysLog(kLogInfo, Hex4(handle->ProductID()) + QStringLiteral("-Shifter connected."));
     emit Notice(QStringLiteral("Shifter connected"));
@@ -105,6 +108,28 @@ void ShifterLink::ForgetCurrent() {
 
 void ShifterLink::Unplug(const HidDeviceRef& dev) {
     if (!dev || closing_ || sleeping_) return;
+    Unregister(dev);
+}
+
+void ShifterLink::SetSleeping(bool on) {
+    const bool waking = sleeping_ && !on;
+    DeviceLink::SetSleeping(on);
+    if (!waking || closing_) return;
+    DropGone();
+    // Answers are not taken while asleep: a read of the chosen shifter that is still unanswered
+    // (it may have arrived and been chosen meanwhile) is asked again.
+    if (current_ && loadPending_ && !calibrating_) LoadShifterConfig(false);
+}
+
+void ShifterLink::DropGone(const QString& key) {
+    for (int row = Count(); row >= 1; --row) {
+        const HidDeviceRef dev = DeviceAt(row);
+        if (dev->IsPluggedIn() || (!key.isEmpty() && ShifterKey(*dev) != key)) continue;
+        Unregister(dev);
+    }
+}
+
+void ShifterLink::Unregister(const HidDeviceRef& dev) {
     if (dev == current_) {
         ForgetCurrent();
         emit SelectionReset();

@@ -53,6 +53,8 @@ public:
     ShifterPresence Presence() const;
     // "0.0.0.0" until the chosen shifter told its version.
     const QString& FirmwareVersion() const { return firmware_; }
+    // The version as the window shows it: "Not connected" while no chosen shifter is plugged in.
+    QString FirmwareText() const { return Presence() == ShifterPresence::Chosen ? firmware_ : NotConnectedText(); }
     // A configuration read was sent and its answer has not been acknowledged yet.
     bool LoadPending() const { return loadPending_; }
     void SetCalibrating(bool on) { calibrating_ = on; }
@@ -66,6 +68,10 @@ public:
     void Arrival(const HidDeviceRef& dev) override;
     // A held shifter has gone.
     void Unplug(const HidDeviceRef& dev) override;
+    // Removals and answers are not taken while the computer sleeps: on waking, the rows of
+    // shifters that went meanwhile are dropped as their removal would have dropped them, and the
+    // chosen shifter's read that is still unanswered is sent again.
+    void SetSleeping(bool on) override;
     // The once-a-second look: a chosen shifter that is no longer plugged in is forgotten.
     void CheckConnection();
     // Gives back every held shifter (suspend, shutdown).
@@ -146,6 +152,10 @@ private:
         QString text;
     };
     void RemoveRow(int row);
+    // What a removal does: the shifter is no longer chosen, and its row goes.
+    void Unregister(const HidDeviceRef& dev);
+    // Unregisters every shifter that is no longer plugged in and, when given, has this key.
+    void DropGone(const QString& key = {});
     QString EntryText(const HidDevice& dev) const;
     void ForgetCurrent();
     void ShowPresence() { emit PresenceChanged(Presence()); }

@@ -6,7 +6,18 @@
 namespace dravo {
 
 WheelBaseController::WheelBaseController(WheelBaseLink& link, Prompts& prompts, QObject* parent)
-    : QObject(parent), link_(link), prompts_(prompts) {}
+    : QObject(parent), link_(link), prompts_(prompts) {
+    connect(&link_, &WheelBaseLink::ConnectionChanged, this, &WheelBaseController::ShowAvailability);
+    connect(&link_, &WheelBaseLink::RestartingChanged, this, &WheelBaseController::ShowAvailability);
+}
+
+bool WheelBaseController::Available() const { return link_.Connected(); }
+
+QString WheelBaseController::UnavailableReason() const {
+    if (Available()) return {};
+    return link_.Restarting() ? QStringLiteral("the wheel base is restarting after its save")
+                              : QStringLiteral("the wheel base is not connected");
+}
 
 void WheelBaseController::Centre() { link_.SendCenterize(); }
 

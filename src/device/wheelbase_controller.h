@@ -4,6 +4,7 @@
 // The pages give it records; it asks through the prompt interface and drives the link. It needs
 // no widget (QtCore only).
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
@@ -22,6 +23,11 @@ public:
 
     void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
 
+    // Whether the wheel base can take commands now (Centre, Calibrate, Apply, Save, Load); when
+    // it cannot, why, in the words a greyed control shows.
+    bool Available() const;
+    QString UnavailableReason() const;
+
     void Centre();
     // Asks first; answers whether the command went out.
     bool Calibrate();
@@ -32,7 +38,13 @@ public:
     // The general settings into the device-wide slot, then stored there.
     void WriteGeneralConfig(const TGeneralConfig& config);
 
+signals:
+    // The wheel base came, went or began or ended a restart.
+    void AvailabilityChanged(bool available, const QString& reason);
+
 private:
+    void ShowAvailability() { emit AvailabilityChanged(Available(), UnavailableReason()); }
+
     WheelBaseLink& link_;
     Prompts& prompts_;
     QWidget* promptParent_ = nullptr;

@@ -48,6 +48,8 @@ public:
     bool ProfileLoadRunning() const { return loading_.Is(QStringLiteral("Loading"), QStringLiteral("1")); }
     // "0.0.0.0" until the device told its version, and again once it has gone.
     const QString& FirmwareVersion() const { return firmware_; }
+    // The version as the window shows it: "Not connected" while no wheel base is.
+    QString FirmwareText() const { return found_ ? firmware_ : NotConnectedText(); }
     bool SaveDelayElapsed() const { return saveDelayElapsed_; }
     bool HardwareSaveRunning() const { return hardwareSaveRunning_; }
     // The force-feedback loop frequency (Hz) in the last motor settings this wheel base sent or

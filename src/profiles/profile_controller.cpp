@@ -163,9 +163,17 @@ bool ProfileController::Apply() {
     return true;
 }
 
-void ProfileController::LoadSelected() {
-    wheelBase_.LoadProfile(wheelBase_.Slot());
+bool ProfileController::LoadSelected() {
+    // Loading is the wheel base's own work: without it nothing is sent, and the log says why.
+    bool sent = false;
+    if (wheelBase_.Connected())
+        sent = wheelBase_.LoadProfile(wheelBase_.Slot());
+    else
+        emit Log(kLogWarning,
+                 QStringLiteral("The wheel base is not connected: profile \"%1\" was not loaded.").arg(SelectedName()),
+                 true);
     StoreActive();
+    return sent;
 }
 
 void ProfileController::Load() {
@@ -221,6 +229,19 @@ bool ProfileController::SaveSelected() {
     // device is not saved as if it had worked.
     if (index >= profiles::kDeviceProfileCount && !WriteCustomFiles(index - profiles::kDeviceProfileCount, *records))
         return false;
+    // Without a wheel base a custom profile is saved to its files only; a device profile, which
+    // lives in the wheel base alone, not at all. Nothing is sent that could only fail, and
+    // nothing is in force on the wheel.
+    if (!wheelBase_.Connected()) {
+        const bool custom = index >= profiles::kDeviceProfileCount;
+        emit Log(custom ? kLogInfo : kLogWarning,
+                 QStringLiteral("The wheel base is not connected: profile \"%1\" %2")
+                     .arg(SelectedName(),
+                          custom ? QStringLiteral("was saved to its files only.") : QStringLiteral("was not saved.")),
+                 true);
+        StoreActive();
+        return false;
+    }
     ++applyCount_;
     SendRecords(*records);
     wheelBase_.StartSave(false);
@@ -241,8 +262,7 @@ bool ProfileController::Pick(int index) {
     }
     if (index < profiles::kDeviceProfileCount) {
         Select(index);
-        LoadSelected();
-        return true;
+        return LoadSelected();
     }
     // The files are read before the entry is selected: a profile that cannot be read is not
     // taken for the one in use (the list shows a pick of its own until another is made).

@@ -66,10 +66,13 @@ public:
     // not valid). Answers whether they were sent.
     bool Apply();
     // "Load": the device loads the selected slot and its records are read back and applied. With
-    // changes on the page that were not applied it asks first, as a pick does.
+    // changes on the page that were not applied it asks first, as a pick does. Without a wheel
+    // base nothing is sent and the log says so.
     void Load();
     // "Save": the page's records, built once, are applied and saved into the device's slot; for
     // a custom profile its files are written first, and when that fails nothing else happens.
+    // Without a wheel base a custom profile's files are written and nothing is sent; the log
+    // says so.
     void Save() { SaveSelected(); }
     // The user picked an entry: a device profile is loaded; a custom one is read from its files,
     // shown and saved (a missing or damaged file changes nothing, and an entry the list did not
@@ -108,8 +111,8 @@ signals:
 private:
     // Marks the span of one question.
     class AskingScope;
-    // The load of the selected slot, once nothing is left to ask.
-    void LoadSelected();
+    // The load of the selected slot, once nothing is left to ask; false when nothing was sent.
+    bool LoadSelected();
     // Save; answers whether the records went out.
     bool SaveSelected();
     // Changes on the page that were not applied, before the profile `target` replaces them:

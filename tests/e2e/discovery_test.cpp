@@ -1,18 +1,22 @@
 // Arrival, removal, the connection monitor and Reconnect, as the window shows them: the status
 // bar, the log, the profile list and the shifter selector.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "app/status_bar.h"
+#include "common/ui/disabled_reason.h"
 #include "device/shifter_link.h"
 #include "e2e/fake_backend.h"
 #include "e2e/main_form_fixture.h"
 #include "log/ui/notification_stack.h"
+#include "profiles/custom_profiles.h"
 #include "profiles/ui/profile_group.h"
 #include "shifter/ui/shifter_page.h"
+#include "wheelbase/ui/base_page.h"
 #include "wheelbase/ui/hardware_page.h"
 
 namespace dravo::test {
@@ -56,13 +60,15 @@ TEST_F(DiscoveryTest, FirstArrivalConnectsAndAppliesTheStoredProfile) {
     EXPECT_EQ(static_cast<uint8_t>(w[5][5]), 229);
 }
 
-// Load pressed before any wheel base was plugged in used to leave the load "in progress" for
-// ever: the wheel arriving later, and the Base page, then never read the profile records.
+// Load given before any wheel base was plugged in used to leave the load "in progress" for
+// ever: the wheel arriving later, and the Base page, then never read the profile records. (The
+// button is greyed then; a device profile picked in the list still loads.)
 TEST_F(DiscoveryTest, LoadWithoutAWheelBaseDoesNotKeepTheRecordsFromBeingRead) {
     form->WheelBase().SetStartup(false);  // the stored profile was applied already
-    form->ProfileGroup()->btnLoadProfile->click();
+    EXPECT_FALSE(form->ProfileGroup()->btnLoadProfile->isEnabled());
+    form->Profiles().Load();
     Pump();
-    EXPECT_TRUE(AppLog().contains(QStringLiteral("[ERROR] [main]Failed to send data to device")));
+    EXPECT_TRUE(AppLog().contains(QStringLiteral("[WARN] [main]The wheel base is not connected: profile")));
     EXPECT_FALSE(form->WheelBase().ProfileLoadRunning());
     fake->plug(FakeBackend::WheelCommand());
     Pump();
@@ -284,6 +290,95 @@ TEST_F(DiscoveryTest, ReconnectTakesTheCommandInterfaceAgain) {
     EXPECT_TRUE(form->WheelBase().Connected());
     EXPECT_EQ(log.count(QStringLiteral("Wheel connected.")), 2);
     EXPECT_EQ(static_cast<uint8_t>(fake->writesTo(QStringLiteral("wheel-cmd")).value(0)[5]), 224);
+}
+
+// Without a wheel base, Centerize, Calibrate, Apply, Save and Load stayed live (Centerize then
+// logged "Failed to send data to device") and the firmware read 0.0.0.0. What needs the wheel
+// base is greyed with its reason from the start, after an unplug, and live again once it is back.
+TEST_F(DiscoveryTest, WhatNeedsTheWheelBaseIsGreyedWhileItIsNotConnected) {
+    TBasePage* base = form->BasePage();
+    THardwarePage* hardware = form->HardwarePage();
+    TProfileGroup* group = form->ProfileGroup();
+    const QString notConnected = QStringLiteral("the wheel base is not connected");
+    const auto expectState = [&](bool connected) {
+        form->AppCtlTimer();
+        for (QWidget* w :
+             {static_cast<QWidget*>(base->btnCenterize), static_cast<QWidget*>(base->btnCalibrate),
+              static_cast<QWidget*>(base->btnApply), static_cast<QWidget*>(hardware->btnHardwareApply),
+              static_cast<QWidget*>(hardware->btnHardwareSave), static_cast<QWidget*>(group->btnLoadProfile),
+              static_cast<QWidget*>(group->btnSaveProfile)}) {
+            EXPECT_EQ(w->isEnabled(), connected) << w->objectName().toStdString();
+            if (!connected) {
+                EXPECT_TRUE(ui::DisabledReason(w).startsWith(notConnected)) << w->objectName().toStdString();
+            }
+        }
+        EXPECT_FALSE(base->chkEnableTelemetry->isEnabled());
+        EXPECT_EQ(ui::DisabledReason(base->chkEnableTelemetry) == notConnected, !connected);
+        EXPECT_EQ(Panel(TStatusBar::kFirmwarePanel) == QStringLiteral("Not connected"), !connected);
+        // The values stay editable: a custom profile is edited without the wheel base.
+        EXPECT_TRUE(base->sOverall->isEnabled());
+        EXPECT_TRUE(group->cProfiles->isEnabled());
+    };
+    {
+        SCOPED_TRACE("at start");
+        expectState(false);
+        QTest::mouseClick(base->btnCenterize, Qt::LeftButton);
+    }
+    fake->plug(FakeBackend::WheelCommand());
+    Pump();
+    {
+        SCOPED_TRACE("plugged in");
+        expectState(true);
+    }
+    fake->unplug(QStringLiteral("wheel-cmd"));
+    Pump();
+    {
+        SCOPED_TRACE("unplugged");
+        expectState(false);
+        QTest::mouseClick(base->btnCenterize, Qt::LeftButton);
+    }
+    fake->plug(FakeBackend::WheelCommand());
+    Pump();
+    {
+        SCOPED_TRACE("plugged in again");
+        expectState(true);
+    }
+    Pump();
+    EXPECT_FALSE(AppLog().contains(QStringLiteral("Failed to send data to device")));
+    EXPECT_EQ(WritesOf(protocol::CmdCentre), 0);
+}
+
+// A custom profile is picked, edited and saved without a wheel base: its files are written, the
+// log says that only they were, and nothing is sent.
+TEST_F(DiscoveryTest, ACustomProfileIsPickedEditedAndSavedToItsFilesWithoutAWheelBase) {
+    TProfileGroup* group = form->ProfileGroup();
+    prompts.texts = {QStringLiteral("Offline")};
+    form->Profiles().Add();
+    ASSERT_EQ(group->Count(), 5);
+    group->cProfiles->setCurrentIndex(4);
+    emit group->cProfiles->activated(4);
+    Pump();
+    form->AppCtlTimer();
+    ASSERT_TRUE(group->btnSaveProfile->isEnabled());
+    EXPECT_FALSE(group->btnLoadProfile->isEnabled());
+
+    form->BasePage()->sOverall->setValue(55);
+    QTest::mouseClick(group->btnSaveProfile, Qt::LeftButton);
+    Pump();
+    const profiles::ReadResult read = profiles::ReadCustomProfileFiles(ProfilesDir(), 0);
+    ASSERT_TRUE(read.records);
+    EXPECT_EQ(read.records->wheelBase.totalForceGain, 5500);
+    const QString log = AppLog();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("The wheel base is not connected: profile \"Offline\" was saved to its "
+                                    "files only.")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed to send data to device")));
+    EXPECT_TRUE(fake->writes.isEmpty());
+
+    // A device profile lives in the wheel base alone: its Save is greyed and says why.
+    group->cProfiles->setCurrentIndex(0);
+    EXPECT_FALSE(group->btnSaveProfile->isEnabled());
+    EXPECT_TRUE(ui::DisabledReason(group->btnSaveProfile).contains(QStringLiteral("only a custom profile")));
 }
 
 }  // namespace

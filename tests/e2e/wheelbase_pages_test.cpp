@@ -246,27 +246,25 @@ TEST_F(WheelBasePagesTest, TelemetryAndTheWheelMoveLive) {
 TEST_F(WheelBasePagesTest, ThePagesAreMarkedNotLiveWhileTheWheelBaseIsGone) {
     Start();
     const auto live = [&] {
-        return Base()->GroupForce->isEnabled() && Hardware()->GroupMotor->isEnabled() &&
-               Debug()->cPos->isEnabled() && !Base()->lblStale->isVisibleTo(Base()) &&
-               !Hardware()->lblStale->isVisibleTo(Hardware());
+        return Hardware()->GroupMotor->isEnabled() && Debug()->cPos->isEnabled() &&
+               !Base()->lblStale->isVisibleTo(Base()) && !Hardware()->lblStale->isVisibleTo(Hardware()) &&
+               Hardware()->btnHardwareSave->isEnabled() && Base()->btnApply->isEnabled();
     };
     const auto stale = [&] {
-        return !Base()->GroupForce->isEnabled() && !Hardware()->GroupMotor->isEnabled() &&
-               !Debug()->cPos->isEnabled() && Base()->lblStale->isVisibleTo(Base()) &&
-               Hardware()->lblStale->isVisibleTo(Hardware());
+        return !Hardware()->GroupMotor->isEnabled() && !Debug()->cPos->isEnabled() &&
+               Base()->lblStale->isVisibleTo(Base()) && Hardware()->lblStale->isVisibleTo(Hardware());
     };
     EXPECT_TRUE(live());
     bus->unplugDevice(wheel.command);
     ASSERT_TRUE(PumpUntil(stale));
     EXPECT_TRUE(Hardware()->btnReconnectWheelBase->isEnabled());
     EXPECT_TRUE(Base()->chkAnimate->isEnabled());
-    // The commands stay usable and say that nothing could be sent.
-    ASSERT_TRUE(Hardware()->btnHardwareSave->isEnabled());
-    Hardware()->btnHardwareSave->click();
-    Pump(50);
-    EXPECT_TRUE(Hardware()->btnHardwareSave->isEnabled());  // no save runs without a device
+    // The Base page's values stay editable (for a custom profile); the commands are greyed.
+    EXPECT_TRUE(Base()->GroupForce->isEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(Hardware()->btnHardwareSave),
+                       static_cast<QWidget*>(Hardware()->btnHardwareApply), static_cast<QWidget*>(Base()->btnApply)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(form->WheelBase().SaveTimeoutTimer().isActive());
-    EXPECT_TRUE(form->StatusBar()->PanelText(0).endsWith(QStringLiteral("Failed to send data to device")));
     bus->plugDevice(wheel.command);
     ASSERT_TRUE(PumpUntil(live));
 }
@@ -275,8 +273,9 @@ TEST_F(WheelBasePagesTest, AWindowThatNeverSawTheWheelBaseShowsNothingAsLive) {
     Create(std::make_unique<FakeBackend>());
     Pump(50);
     EXPECT_TRUE(Base()->lblStale->isVisibleTo(Base()));
-    EXPECT_FALSE(Base()->GroupForce->isEnabled());
+    EXPECT_FALSE(Base()->btnApply->isEnabled());
     EXPECT_FALSE(Hardware()->GroupJoystick->isEnabled());
+    EXPECT_FALSE(Hardware()->btnHardwareApply->isEnabled());
     EXPECT_TRUE(Hardware()->btnReconnectWheelBase->isEnabled());
 }
 

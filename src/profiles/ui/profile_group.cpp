@@ -37,6 +37,10 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
     ExplainButtons();
 
     connect(cProfiles, &QComboBox::currentIndexChanged, this, &TProfileGroup::SelectionChanged);
+    // Without a wheel base, whether Save can work depends on the profile selected.
+    connect(cProfiles, &QComboBox::currentIndexChanged, this, [this] {
+        if (!wheelBase_) ShowButtons();
+    });
     // Only the user's own pick: a selection set by the program is not a command.
     connect(cProfiles, &QComboBox::activated, this, &TProfileGroup::UserPicked);
     connect(btnLoadProfile, &QPushButton::clicked, this, &TProfileGroup::LoadClicked);
@@ -49,7 +53,8 @@ TProfileGroup::TProfileGroup(QWidget* parent) : QGroupBox(QStringLiteral("Profil
 QString TProfileGroup::Name(int index) const { return cProfiles->itemText(index); }
 
 void TProfileGroup::SetSaveEnabled(bool on) {
-    btnSaveProfile->setEnabled(on);
+    saveOn_ = on;
+    btnSaveProfile->setEnabled(on && (wheelBase_ || CustomSelected()));
     ExplainButtons();
 }
 
@@ -62,9 +67,14 @@ void TProfileGroup::ExplainButtons() {
     };
     const QString choose = QStringLiteral("choose a profile first");
     explain(btnRenameProfile, QStringLiteral("Rename"), choose);
-    explain(btnLoadProfile, QStringLiteral("Load the profile from the wheel base"), choose);
-    explain(btnSaveProfile, QStringLiteral("Save the profile into the wheel base"),
-            selected ? QStringLiteral("possible again a moment after the last save") : choose);
+    explain(btnLoadProfile, QStringLiteral("Load the profile from the wheel base"), selected ? wheelBaseWhy_ : choose);
+    if (!wheelBase_ && CustomSelected())
+        explain(btnSaveProfile, QStringLiteral("Save the profile's files (the wheel base is not connected)"), choose);
+    else
+        explain(btnSaveProfile, QStringLiteral("Save the profile into the wheel base"),
+                !selected    ? choose
+                : wheelBase_ ? QStringLiteral("possible again a moment after the last save")
+                             : wheelBaseWhy_ + QStringLiteral("; only a custom profile can be saved without it"));
     explain(btnDeleteProfile, QStringLiteral("Delete"), QStringLiteral("only custom profiles can be deleted"));
 }
 
@@ -90,18 +100,31 @@ int TProfileGroup::SelectedIndex() const { return cProfiles->currentIndex(); }
 
 int TProfileGroup::Count() const { return cProfiles->count(); }
 
+bool TProfileGroup::CustomSelected() const { return cProfiles->currentIndex() >= 4; }
+
+void TProfileGroup::SetWheelBaseAvailable(bool available, const QString& reason) {
+    wheelBase_ = available;
+    wheelBaseWhy_ = reason;
+    ShowButtons();
+}
+
 void TProfileGroup::UpdateButtons(bool saveDelayElapsed) {
+    // The tick only ever enables Save: a save disables it until its delay has passed.
+    if (cProfiles->currentIndex() < 0)
+        saveOn_ = false;
+    else if (saveDelayElapsed)
+        saveOn_ = true;
+    ShowButtons();
+}
+
+void TProfileGroup::ShowButtons() {
     const int index = cProfiles->currentIndex();
-    if (index < 0) {
-        btnRenameProfile->setEnabled(false);
-        btnSaveProfile->setEnabled(false);
-        btnLoadProfile->setEnabled(false);
-    } else {
-        btnLoadProfile->setEnabled(true);
-        btnRenameProfile->setEnabled(true);
-        // The tick only ever enables Save: a save disables it until its delay has passed.
-        if (saveDelayElapsed) btnSaveProfile->setEnabled(true);
-    }
+    const bool selected = index >= 0;
+    btnRenameProfile->setEnabled(selected);
+    // Loading is the wheel base's work, for a custom profile too (it holds it in slot 10);
+    // without it a custom profile's Save writes its files, a device profile's has nowhere to go.
+    btnLoadProfile->setEnabled(selected && wheelBase_);
+    btnSaveProfile->setEnabled(selected && (wheelBase_ ? saveOn_ : CustomSelected()));
     btnDeleteProfile->setEnabled(index >= 4);
     ExplainButtons();
 }

@@ -30,6 +30,9 @@ public:
     // The once-a-second update of the buttons: Rename, Save and Load need a selection; Save comes
     // back only once the save delay has passed; Delete is for custom profiles (index 4 and above).
     void UpdateButtons(bool saveDelayElapsed);
+    // Whether the wheel base can take commands. While it cannot, Load is greyed and so is the
+    // Save of a device profile, saying `reason`; a custom profile's Save writes its files.
+    void SetWheelBaseAvailable(bool available, const QString& reason);
 
     QComboBox* cProfiles = nullptr;
     QPushButton* btnRenameProfile = nullptr;
@@ -37,6 +40,15 @@ public:
     QPushButton* btnDeleteProfile = nullptr;
     QPushButton* btnLoadProfile = nullptr;
     QPushButton* btnSaveProfile = nullptr;
+
+private:
+    bool CustomSelected() const;
+    // Enables the buttons for the selection, the wheel base and whether a save rests.
+    void ShowButtons();
+
+    bool wheelBase_ = true;
+    QString wheelBaseWhy_;
+    bool saveOn_ = true;  // Save as the wheel base allows it: off from a save until its delay passed
 
 signals:
     // The user (or SetSelectedIndex) selected another entry.

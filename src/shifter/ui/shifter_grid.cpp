@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "log/ui/click_trace.h"
 #include "shifter/ui/cursor_images.h"
 
 namespace dravo {
@@ -85,6 +86,7 @@ TGridLineControl::TGridLineControl(TShifterGrid* grid, GridLine line) : QWidget(
     setObjectName(name.toLower());
     setToolTip(name);
     setAccessibleName(name);
+    setProperty(ClickTrace::kLineControlProperty, true);  // the click trace records where it stands
     setFocusPolicy(Qt::StrongFocus);
     setCursor(IsVertical(line) ? Qt::SplitHCursor : Qt::SplitVCursor);
     setAttribute(Qt::WA_NoSystemBackground);

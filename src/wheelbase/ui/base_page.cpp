@@ -100,11 +100,6 @@ TBasePage::TBasePage(QWidget* parent) : QWidget(parent) {
     grid->setRowStretch(3, 1);
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
-    // Apply, Centerize and Calibrate stay usable: without a wheel base they say that nothing
-    // could be sent.
-    valueGroups_ = {sMaxAngle,  btnDecWheel, btnIncWheel, AngleInput,      GroupGameEffects,
-                    gameEffectPanel->Content(), GroupForce, GroupFilter, GroupUserEffects};
-
     BalloonHint1.SetDelay(20);
     BalloonHint1.SetHideAfter(2000);
     ConnectSliderValues();
@@ -237,7 +232,6 @@ QGroupBox* TBasePage::MakeGameEffectsGroup() {
     sOverall = AddTrackBarRow(rows, "sOverall", QStringLiteral("Overall"), 0, 100, 30);
     chkEnableTelemetry = ui::MakeCheckBox(holder, "chkEnableTelemetry", QStringLiteral("Enable Telemetry"));
     chkEnableTelemetry->setEnabled(false);
-    ui::SetDisabledReason(chkEnableTelemetry, QStringLiteral("the wheel base reports it; it is not set here"));
     chkReverseForce = ui::MakeCheckBox(holder, "chkReverseForce", QStringLiteral("Reverse Force"));
     rows->addWidget(chkEnableTelemetry, rows->rowCount(), 0, 1, 2);
     rows->addWidget(chkReverseForce, rows->rowCount(), 0, 1, 2);
@@ -402,20 +396,19 @@ void TBasePage::SetFilterLimit(int limit) {
 int TBasePage::FilterLimit() const { return sOverallFilter->maximum(); }
 
 void TBasePage::SetStale(bool stale) {
-    if (stale == stale_) return;
     stale_ = stale;
-    if (stale) {
-        IncAngle.stop();
-        DecAngle.stop();
-        gameEffectPanel->Collapse();
-    }
-    // Greying the containers leaves every control's own enabled state as it is, so clearing
-    // it gives back exactly what was usable before (an unchecked user effect stays off).
-    for (QWidget* w : valueGroups_) {
-        w->setEnabled(!stale);
-        ui::SetDisabledReason(w, QStringLiteral("the wheel base is not connected, so these values are not live"));
-    }
     lblStale->setVisible(stale);
+}
+
+void TBasePage::SetWheelBaseAvailable(bool available, const QString& reason) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnCenterize, btnCalibrate, btnApply}) {
+        w->setEnabled(available);
+        ui::SetDisabledReason(w, reason);
+    }
+    // The switch is never set here: the wheel base reports it, when there is one.
+    ui::SetDisabledReason(chkEnableTelemetry,
+                          available ? QStringLiteral("the wheel base reports it; it is not set here") : reason);
+    profiles_->SetWheelBaseAvailable(available, reason);
 }
 
 void TBasePage::StopTimers() {

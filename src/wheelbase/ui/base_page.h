@@ -82,10 +82,13 @@ public:
     void SetFilterLimit(int limit);
     int FilterLimit() const;
 
-    // While the wheel base is not connected the values shown are not live: the setting groups,
-    // the steering group and Apply are greyed and lblStale says so. The animation box and the
-    // profile group stay usable. Clearing it gives every control back its own state.
+    // While the wheel base is not connected the values shown are not live: lblStale says so.
+    // They stay editable: a custom profile is edited and saved to its files without it.
     void SetStale(bool stale);
+    // Whether the wheel base can take commands. While it cannot, what needs it is greyed and
+    // says `reason`: Centerize, Calibrate, Apply, the telemetry switch, and in the profile
+    // group Load and the Save of a device profile.
+    void SetWheelBaseAvailable(bool available, const QString& reason);
     // Stops the page's timers (the steering repeat, the hover angle, the redraw pacing); the
     // window calls it when it closes.
     void StopTimers();
@@ -235,7 +238,6 @@ private:
     TProfileGroup* profiles_ = nullptr;
     std::vector<QSlider*> trackBars_;
     std::vector<ui::TSliderValueLabel*> valueLabels_;
-    std::vector<QWidget*> valueGroups_;  // what SetStale greys
     int lastBalloonPosition_ = 0;
     bool stale_ = false;
     bool animated_ = false;

@@ -455,12 +455,21 @@ void THardwarePage::SetStale(bool stale) {
     UpdateEnabled();
 }
 
+void THardwarePage::SetWheelBaseAvailable(bool available, const QString& reason) {
+    available_ = available;
+    unavailableWhy_ = reason;
+    UpdateEnabled();
+}
+
 void THardwarePage::UpdateEnabled() {
-    // Apply and Save stay usable without a wheel base: they say that nothing could be sent.
     settings_->setEnabled(!stale_);
     ui::SetDisabledReason(settings_, QStringLiteral("the wheel base is not connected, so these values are not live"));
-    btnHardwareSave->setEnabled(!saveRunning_);
-    ui::SetDisabledReason(btnHardwareSave, QStringLiteral("a save is running; the wheel base restarts when it ends"));
+    btnHardwareApply->setEnabled(available_);
+    ui::SetDisabledReason(btnHardwareApply, unavailableWhy_);
+    btnHardwareSave->setEnabled(available_ && !saveRunning_);
+    ui::SetDisabledReason(
+        btnHardwareSave,
+        !available_ ? unavailableWhy_ : QStringLiteral("a save is running; the wheel base restarts when it ends"));
 }
 
 }  // namespace dravo

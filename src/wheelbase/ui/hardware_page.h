@@ -72,9 +72,12 @@ public:
 
     // Save is off while a hardware save runs.
     void SetSaveRunning(bool running);
-    // While the wheel base is not connected the values shown are not live: the settings, Apply
-    // and Save are greyed and a line says so. Reconnect stays usable.
+    // While the wheel base is not connected the values shown are not live: the settings are
+    // greyed and a line says so. Reconnect stays usable.
     void SetStale(bool stale);
+    // Whether the wheel base can take commands: while it cannot, Apply and Save are greyed and
+    // say `reason`.
+    void SetWheelBaseAvailable(bool available, const QString& reason);
 
     QGroupBox* GroupMotor = nullptr;
     QComboBox* comboMotorController = nullptr;
@@ -150,6 +153,8 @@ private:
     QWidget* settings_ = nullptr;  // every setting group; greyed while stale
     bool saveRunning_ = false;
     bool stale_ = false;
+    bool available_ = true;
+    QString unavailableWhy_;
     bool settingSwitches_ = false;
     // What the controls built when they last showed the device's records or were applied; the
     // records themselves for Discard (none before the first came).

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shifter/ui/shifter_grid.h"
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -167,6 +169,26 @@ TEST_F(ClickTraceTest, IgnoresOtherButtonsUnnamedWindowsAndAClosingProgram) {
     window->setObjectName(QString());
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(ClickTraceTest, AShifterGateLineWritesItsPosition) {
+    auto* grid = new TShifterGrid(window.get());
+    grid->move(40, 30);
+    showWindow();
+    struct Case {
+        GridLine line;
+        QString pos;  // top/left of the line's box in the grid
+    };
+    for (const Case& c : {Case{GridLine::X1, "-22/52"}, Case{GridLine::X3, "-22/175"}, Case{GridLine::Y2, "164/-20"}}) {
+        lines.clear();
+        TGridLineControl* control = grid->LineControl(c.line);
+        // Just beside the drawn line, where the grid shows it.
+        const QPoint onLine =
+            IsVertical(c.line) ? QPoint(4, TGridLineControl::kLead + 40) : QPoint(TGridLineControl::kLeadH + 40, 4);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window.get(), onLine));
+        const QString p = "[MainForm][" + control->objectName() + "][Base]";
+        EXPECT_EQ(lines.join('\n').toStdString(), (p + " Clicked\n" + p + " Line Pos: " + c.pos).toStdString());
+    }
 }
 
 }  // namespace

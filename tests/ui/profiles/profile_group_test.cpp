@@ -81,5 +81,43 @@ TEST(ProfileGroup, ADisabledButtonSaysWhyInItsTooltip) {
     }
 }
 
+// Without a wheel base, Load and a device profile's Save are greyed and say why; a custom
+// profile's Save stays, for its files. Back with the wheel base, a save's rest still holds.
+TEST(ProfileGroup, WithoutAWheelBaseOnlyACustomProfileCanBeSaved) {
+    TProfileGroup group;
+    group.ShowList({"Profile 1", "Profile 2", "Profile 3", "Profile 4", "Drift"}, 0);
+    group.UpdateButtons(true);
+    const QString why = QStringLiteral("the wheel base is not connected");
+    group.SetWheelBaseAvailable(false, why);
+    struct Case {
+        int index;
+        bool save;
+    };
+    for (const Case c : {Case{0, false}, Case{3, false}, Case{4, true}}) {
+        group.SetSelectedIndex(c.index);  // at once, not at the next tick
+        EXPECT_FALSE(group.btnLoadProfile->isEnabled()) << c.index;
+        EXPECT_EQ(ui::DisabledReason(group.btnLoadProfile), why) << c.index;
+        EXPECT_EQ(group.btnSaveProfile->isEnabled(), c.save) << c.index;
+        if (!c.save) {
+            EXPECT_TRUE(ui::DisabledReason(group.btnSaveProfile).startsWith(why)) << c.index;
+        }
+        EXPECT_TRUE(group.btnRenameProfile->isEnabled()) << c.index;
+        group.UpdateButtons(true);  // the tick keeps it so
+        EXPECT_FALSE(group.btnLoadProfile->isEnabled()) << c.index;
+        EXPECT_EQ(group.btnSaveProfile->isEnabled(), c.save) << c.index;
+    }
+
+    group.SetWheelBaseAvailable(true, QString());
+    group.SetSelectedIndex(0);
+    EXPECT_TRUE(group.btnLoadProfile->isEnabled());
+    EXPECT_TRUE(group.btnSaveProfile->isEnabled());
+    group.SetSaveEnabled(false);  // a save ran, then the wheel base went and came back
+    group.SetWheelBaseAvailable(false, why);
+    group.SetWheelBaseAvailable(true, QString());
+    EXPECT_FALSE(group.btnSaveProfile->isEnabled());
+    group.UpdateButtons(true);
+    EXPECT_TRUE(group.btnSaveProfile->isEnabled());
+}
+
 }  // namespace
 }  // namespace dravo::test

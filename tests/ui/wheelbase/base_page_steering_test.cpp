@@ -66,11 +66,16 @@ TEST(Steering, HoldingAButtonStepsOncePerTickAndOnceMoreOnRelease) {
         EXPECT_EQ(page.sMaxAngle->value(), c.expected) << (c.increase ? "+ " : "- ") << c.ticks;
         EXPECT_EQ(page.AngleInput->value(), c.expected);
     }
-    // Greyed while held: the repeat stops.
+    // The wheel base going away while held neither greys the button nor stops the repeat: the
+    // range is a profile's value, edited with or without the wheel base.
     TBasePage page;
     page.show();
     QTest::mousePress(page.btnIncWheel, Qt::LeftButton);
     page.SetStale(true);
+    page.SetWheelBaseAvailable(false, QStringLiteral("the wheel base is not connected"));
+    EXPECT_TRUE(page.btnIncWheel->isEnabled());
+    EXPECT_TRUE(page.IncAngle.isActive());
+    QTest::mouseRelease(page.btnIncWheel, Qt::LeftButton);
     EXPECT_FALSE(page.IncAngle.isActive());
 }
 

@@ -26,6 +26,7 @@
 
 #include "common/ui/rollout_panel.h"
 #include "profiles/ui/profile_group.h"
+#include "common/ui/disabled_reason.h"
 #include "wheelbase/ui/base_page.h"
 
 namespace dravo::test {
@@ -435,7 +436,9 @@ TEST(BasePage, TheFilterLimitLowersPositionsAboveIt) {
     EXPECT_EQ(page.sStopForce->maximum(), 10000);
 }
 
-TEST(BasePage, WhileStaleTheValuesAreGreyedAndClearingItRestoresEveryState) {
+// While stale the values stay editable (a custom profile is edited without the wheel base); what
+// needs the wheel base is greyed while it cannot take commands, and says why.
+TEST(BasePage, WithoutAWheelBaseItsCommandsAreGreyedAndTheValuesStayEditable) {
     TBasePage page;
     page.show();
     page.GroupUserFriction->setChecked(false);
@@ -444,41 +447,34 @@ TEST(BasePage, WhileStaleTheValuesAreGreyedAndClearingItRestoresEveryState) {
     for (QWidget* w : all) before.insert(w, w->isEnabled());
     EXPECT_FALSE(page.lblStale->isVisible());
 
+    const QString why = QStringLiteral("the wheel base is not connected");
     page.SetStale(true);
+    page.SetWheelBaseAvailable(false, why);
     EXPECT_TRUE(page.Stale());
     ASSERT_TRUE(page.lblStale->isVisible());
     EXPECT_EQ(page.lblStale->text(), QStringLiteral("Wheel base not connected: the values shown are not live."));
     EXPECT_EQ(page.lblStale->accessibleName(), page.lblStale->text());
-    QList<QWidget*> greyed{page.sMaxAngle, page.btnIncWheel, page.btnDecWheel, page.AngleInput,
-                           page.gameEffectPanel->Header(), page.sSawtoothUpGain, page.sOverall,
-                           page.chkReverseForce, page.sStopForce, page.sFrictionFilter, page.edtQFactor,
-                           page.edtPeakGain, page.GroupUserDamper, page.userDamperForce,
-                           page.userEffectCoefficient};
-    for (QWidget* w : greyed) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    // The commands stay usable (without a wheel base they say that nothing could be sent), and
-    // so do the animation and the profiles.
-    for (QWidget* w : QList<QWidget*>{page.btnApply, page.btnCenterize, page.btnCalibrate, page.chkAnimate,
-                                      page.Profiles(), page.Profiles()->cProfiles})
+    for (QWidget* w : QList<QWidget*>{page.btnApply, page.btnCenterize, page.btnCalibrate, page.chkEnableTelemetry}) {
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_EQ(ui::DisabledReason(w), why) << w->objectName().toStdString();
+    }
+    for (QWidget* w :
+         QList<QWidget*>{page.sMaxAngle, page.btnIncWheel, page.AngleInput, page.gameEffectPanel->Header(),
+                         page.sOverall, page.chkReverseForce, page.sStopForce, page.sFrictionFilter, page.edtQFactor,
+                         page.GroupUserDamper, page.userDamperForce, page.chkAnimate, page.Profiles()->cProfiles})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
     page.SetStale(false);
+    page.SetWheelBaseAvailable(true, QString());
     EXPECT_FALSE(page.lblStale->isVisible());
-    for (QWidget* w : all) EXPECT_EQ(w->isEnabled(), before.value(w)) << w->objectName().toStdString();
+    for (QWidget* w : all)
+        if (!page.Profiles()->isAncestorOf(w))  // the group's buttons follow its selection (its own test)
+            EXPECT_EQ(w->isEnabled(), before.value(w)) << w->objectName().toStdString();
     EXPECT_FALSE(page.userFrictionGain->isEnabled());
     EXPECT_FALSE(page.chkEnableTelemetry->isEnabled());
+    EXPECT_EQ(ui::DisabledReason(page.chkEnableTelemetry),
+              QStringLiteral("the wheel base reports it; it is not set here"));
     EXPECT_TRUE(page.userDamperGain->isEnabled());
-
-    // Groups switched while stale come back as switched.
-    page.SetStale(true);
-    TUserEffectConfig config;
-    config.enableFriction = true;
-    config.enableSpring = false;
-    page.ShowUserEffectConfig(config);
-    page.SetStale(false);
-    EXPECT_TRUE(page.userFrictionForce->isEnabled());
-    EXPECT_TRUE(page.userFrictionGain->isEnabled());
-    EXPECT_FALSE(page.userSpringForce->isEnabled());
-    EXPECT_FALSE(page.userSpringGain->isEnabled());
 }
 
 TEST(BasePage, TheButtonsTellTheOwner) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "common/ui/disabled_reason.h"
 #include "wheelbase/ui/hardware_page.h"
 
 namespace dravo::test {
@@ -635,6 +636,26 @@ TEST(HardwarePage, ChangesNotAppliedAreKeptOverRecordsThatComeAgain) {
     page.xAxisMax->setValue(1);
     page.xAxisMax->setValue(30000);
     EXPECT_FALSE(page.HasUnappliedChanges());
+}
+
+// Apply and Save need the wheel base: greyed with the reason while it cannot take commands; a
+// running save keeps Save off once it is back.
+TEST(HardwarePage, ApplyAndSaveAreGreyedWhileTheWheelBaseCannotTakeThem) {
+    THardwarePage page;
+    const QString why = QStringLiteral("the wheel base is not connected");
+    page.SetWheelBaseAvailable(false, why);
+    for (QWidget* w : {static_cast<QWidget*>(page.btnHardwareApply), static_cast<QWidget*>(page.btnHardwareSave)}) {
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_EQ(ui::DisabledReason(w), why) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(page.btnReconnectWheelBase->isEnabled());
+    page.SetSaveRunning(true);
+    page.SetWheelBaseAvailable(true, QString());
+    EXPECT_TRUE(page.btnHardwareApply->isEnabled());
+    EXPECT_FALSE(page.btnHardwareSave->isEnabled());
+    EXPECT_TRUE(ui::DisabledReason(page.btnHardwareSave).startsWith(QStringLiteral("a save is running")));
+    page.SetSaveRunning(false);
+    EXPECT_TRUE(page.btnHardwareSave->isEnabled());
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ protected:
         simtest::Spin(kFirmwarePauseMs + 20);
         Settle();
     }
+    // Asleep and awake as the window puts the device parts to sleep and wakes them.
+    void Sleep(bool on) {
+        router->SetSleeping(on);
+        shifters->SetSleeping(on);
+    }
     QStringList Entries() { return shifters->SelectorModel()->stringList(); }
     int ConfigReads(const QString& id) const {
         int n = 0;
@@ -198,6 +203,68 @@ TEST_F(ShifterLinkTest, AShifterIsKnownByItsSerialNumberOrElseItsPath) {
     EXPECT_EQ(ShifterLink::DeviceIdentity(HidDevice(withSerial)), QStringLiteral("6699:7000:serial:SN-17"));
     EXPECT_EQ(ShifterLink::DeviceIdentity(HidDevice(Sequential(QStringLiteral("/dev/hidraw5")))),
               QStringLiteral("6699:7001:path:/dev/hidraw5"));
+}
+
+// A shifter unplugged while the computer slept left a dead row behind (its removal is not taken
+// while asleep) and came back as a second row, "... (2)"; picking the dead row chose nothing.
+struct SleepCase {
+    const char* name;
+    const char* backAs;    // the chosen H-shifter "a" comes back under this path ("": it stays away)
+    bool backWhileAsleep;  // it is plugged in again before the computer wakes
+    const char* entries;   // the selector once awake and every arrival is in
+};
+
+class ShifterLinkSleepTest : public ShifterLinkTest, public ::testing::WithParamInterface<SleepCase> {};
+
+TEST_P(ShifterLinkSleepTest, AShifterGoneWhileAsleepLeavesNoRowBehind) {
+    const SleepCase& c = GetParam();
+    const QString back = QString::fromLatin1(c.backAs);
+    Plug(HShifter(QStringLiteral("a")));
+    Plug(Sequential(QStringLiteral("c")));
+    shifters->Select(1);
+    SettleLoad();
+    QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+
+    Sleep(true);
+    Unplug(QStringLiteral("a"));
+    if (!back.isEmpty() && c.backWhileAsleep) Plug(HShifter(back));
+    Sleep(false);
+    Settle();
+    if (!back.isEmpty() && !c.backWhileAsleep) Plug(HShifter(back));
+
+    EXPECT_EQ(Entries().join(QLatin1Char('|')).toStdString(), c.entries);
+    EXPECT_EQ(shifters->SelectedRow(), -1);
+    EXPECT_FALSE(shifters->CurrentShifter());
+    EXPECT_EQ(reset.count(), 1) << "the chosen shifter went";
+    for (int row = 1; row <= shifters->Count(); ++row)
+        EXPECT_TRUE(shifters->DeviceAt(row)->IsPluggedIn()) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sleep, ShifterLinkSleepTest,
+    ::testing::Values(SleepCase{"BackUnderItsPathWhileAsleep", "a", true,
+                                "Select Shifter|Dravo Sequential Shifter [7001]|Dravo H-Shifter [7000]"},
+                      SleepCase{"BackUnderAnotherPathWhileAsleep", "a2", true,
+                                "Select Shifter|Dravo Sequential Shifter [7001]|Dravo H-Shifter [7000]"},
+                      SleepCase{"BackAfterWaking", "a", false,
+                                "Select Shifter|Dravo Sequential Shifter [7001]|Dravo H-Shifter [7000]"},
+                      SleepCase{"StaysAway", "", false, "Select Shifter|Dravo Sequential Shifter [7001]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The other shifters' rows and the choice among them stay as they were.
+TEST_F(ShifterLinkTest, AShifterGoneWhileAsleepTakesOnlyItsOwnRow) {
+    for (const char* id : {"a", "b", "c"}) Plug(HShifter(QString::fromLatin1(id)));
+    shifters->Select(3);
+    Sleep(true);
+    Unplug(QStringLiteral("a"));
+    QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+    Sleep(false);
+    EXPECT_EQ(Entries().join(QLatin1Char('|')).toStdString(),
+              "Select Shifter|Dravo H-Shifter [7000] (2)|Dravo H-Shifter [7000] (3)");
+    EXPECT_EQ(shifters->SelectedRow(), 2);
+    ASSERT_TRUE(shifters->CurrentShifter());
+    EXPECT_EQ(shifters->CurrentShifter()->Id(), QStringLiteral("c"));
+    EXPECT_EQ(reset.count(), 0);
 }
 
 }  // namespace

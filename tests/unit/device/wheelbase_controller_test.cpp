@@ -86,5 +86,25 @@ TEST_F(WheelBaseControllerTest, TheGeneralSettingsGoToTheDeviceSlotAndAreStoredT
     EXPECT_EQ(all.back()[0], SlotDevice);
 }
 
+// The controls of the wheel base's commands follow whether it can take them, and say why not.
+TEST_F(WheelBaseControllerTest, TellsWhetherTheWheelBaseCanTakeCommandsAndWhyNot) {
+    EXPECT_TRUE(ctl->Available());
+    EXPECT_EQ(ctl->UnavailableReason(), QString());
+    QList<std::pair<bool, QString>> shown;
+    QObject::connect(ctl.get(), &WheelBaseController::AvailabilityChanged, [&](bool available, const QString& reason) {
+        shown.append({available, reason});
+    });
+    fake->unplug(QStringLiteral("wheel-cmd"));
+    Settle();
+    EXPECT_FALSE(ctl->Available());
+    EXPECT_EQ(ctl->UnavailableReason(), QStringLiteral("the wheel base is not connected"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), std::make_pair(false, QStringLiteral("the wheel base is not connected")));
+    fake->plug(FakeBackend::WheelCommand());
+    Settle();
+    EXPECT_TRUE(ctl->Available());
+    EXPECT_EQ(shown.last(), std::make_pair(true, QString()));
+}
+
 }  // namespace
 }  // namespace dravo::test

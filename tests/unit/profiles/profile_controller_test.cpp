@@ -87,6 +87,42 @@ TEST_F(ProfileControllerTest, PickingACustomProfileShowsItsFilesAndSavesThem) {
     EXPECT_TRUE(LogHas(QStringLiteral("3 Profile not found or corrupted")));
 }
 
+// Without a wheel base, Save of a custom profile used to send its records and the save command
+// to no device ("Failed to send data to device" three times) after writing its files; a device
+// profile's Save and Load did the same. Now only the files are written, and the log says what
+// was and was not done.
+TEST_F(ProfileControllerTest, WithoutAWheelBaseACustomProfileIsSavedToItsFilesOnly) {
+    Start("[UserProfiles]\nTotal=1\nName0=GT3\n[Profiles]\nName2=Rally\n");
+    QStringList status;
+    QObject::connect(link.get(), &DeviceLink::Status,
+                     [&](int level, const QString& msg) { status << QStringLiteral("%1 %2").arg(level).arg(msg); });
+    bus->unplugDevice(wheel.command);
+    ASSERT_TRUE(simtest::WaitUntil([&] { return !link->Connected(); }));
+    const int applied = ctl->ApplyCount();
+    log.clear();
+
+    page = Gt3();
+    ctl->Select(4);
+    ctl->Save();
+    EXPECT_EQ(*profiles::ReadCustomProfileFiles(ProfilesDir(), 0).records, Gt3());
+    EXPECT_TRUE(LogHas(QStringLiteral("1 Profile 0 saved.")));
+    EXPECT_TRUE(
+        LogHas(QStringLiteral("1 The wheel base is not connected: profile \"GT3\" was saved to its files only.")));
+    EXPECT_EQ(Setting(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile")), QStringLiteral("4"));
+
+    ctl->Select(2);
+    ctl->Save();
+    EXPECT_TRUE(LogHas(QStringLiteral("2 The wheel base is not connected: profile \"Rally\" was not saved.")));
+    ctl->Load();
+    EXPECT_TRUE(LogHas(QStringLiteral("2 The wheel base is not connected: profile \"Rally\" was not loaded.")));
+    EXPECT_FALSE(link->ProfileLoadRunning());
+    EXPECT_EQ(Setting(QStringLiteral("Profiles"), QStringLiteral("ActiveProfile")), QStringLiteral("2"));
+
+    simtest::Spin(50);
+    EXPECT_EQ(status, QStringList()) << "nothing was sent that could only fail";
+    EXPECT_EQ(ctl->ApplyCount(), applied);
+}
+
 TEST_F(ProfileControllerTest, AddRenameAndDeleteKeepTheListTheSettingsAndTheFoldersInStep) {
     Start();
     QStringList shown;

@@ -391,5 +391,30 @@ TEST_F(ShifterAutoChoiceTest, TheShifterTheUserChoseIsChosenAgainAfterARePlug) {
     }
 }
 
+// A chosen shifter unplugged and plugged back while the computer slept stayed chosen as its dead
+// row, and came back beside it as "... (2)". Awake, it is chosen again at its one row and read.
+TEST_F(ShifterAutoChoiceTest, TheChosenShifterPluggedBackWhileAsleepIsChosenAgainOnWaking) {
+    Start({{0x7000, QStringLiteral("A1")}, {0x7000, QStringLiteral("B1")}});
+    ASSERT_TRUE(ChosenAs(QStringLiteral("none")));
+    ctl->Choose(2);
+    ASSERT_EQ(Chosen(), ids[1]);
+
+    router->SetSleeping(true);
+    link->SetSleeping(true);
+    bus->unplug(ids[1]);
+    Settle();
+    bus->plug(ids[1]);
+    Settle();
+    router->SetSleeping(false);
+    link->SetSleeping(false);
+    hid->Enumerate();
+
+    ASSERT_TRUE(ChosenAs(ids[1]));
+    EXPECT_EQ(link->SelectorModel()->stringList().join(QLatin1Char('|')).toStdString(),
+              "Select Shifter|Dravo H-Shifter [7000]|Dravo H-Shifter [7000] (2)");
+    EXPECT_TRUE(link->CurrentShifter()->IsPluggedIn());
+    EXPECT_TRUE(simtest::WaitUntil([this] { return link->FirmwareVersion() != QStringLiteral("0.0.0.0"); }, kWaitMs));
+}
+
 }  // namespace
 }  // namespace dravo
