@@ -12,7 +12,7 @@
 
 #include "common/install_layout.h"
 #include "device/hid_backend.h"
-#include "device/hid/hidraw_system.h"  // NodeAccess
+#include "device/node_access.h"
 
 namespace dravo {
 
