@@ -72,6 +72,11 @@ struct ConnectionReport {
     QString Text() const;
 };
 
+// The lines that head a connection report, each ending in a line break, then an empty line: when
+// it was made (UTC), the program's name and version and Qt's, the system and its kernel, the
+// settings file and the logs folder. The report's Text() follows them.
+QString ConnectionReportHeader(const QString& programName, const QString& settingsFile, const QString& logsDir);
+
 class ConnectionCheck {
 public:
     explicit ConnectionCheck(ConnectionProbe probe) : probe_(std::move(probe)) {}
