@@ -1,8 +1,6 @@
 // The main window's glue for the connection check and the support bundle.
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QSysInfo>
 
 #include "app/main_form.h"
 #include "device/connection_check.h"
@@ -10,7 +8,6 @@
 #include "device/ui/connection_check_form.h"
 #include "log/app_logger.h"
 #include "log/support_bundle.h"
-#include "tools/version.h"
 
 namespace dravo {
 
@@ -24,19 +21,11 @@ QString TMainForm::ConnectionReportText() {
     probe.shifterFirmware = shifters_->FirmwareVersion();
     const ConnectionReport report = ConnectionCheck(probe).Run();
 
-    QStringList head;
-    head << QStringLiteral("Dravo connection check, %1")
-                .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
-    head << QStringLiteral("Program: DravoWheelConfig %1, Qt %2").arg(GetFileVersion(), QString::fromLatin1(qVersion()));
-    head << QStringLiteral("System: %1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
-    head << QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(SettingsFilePath()));
-    head << QStringLiteral("Logs folder: %1").arg(QDir::toNativeSeparators(LogsDir()));
-    head << QString();
     SetSysLog(report.AllFine() ? 1 : 2,
               report.AllFine() ? QStringLiteral("Connection check: all fine")
                                : QStringLiteral("Connection check: %1 problem(s) found").arg(report.problems.size()),
               true);
-    return head.join(QLatin1Char('\n')) + QLatin1Char('\n') + report.Text();
+    return ConnectionReportHeader(QStringLiteral("DravoWheelConfig"), SettingsFilePath(), LogsDir()) + report.Text();
 }
 
 void TMainForm::mMenuConnectionCheckClick() {

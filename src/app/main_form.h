@@ -203,7 +203,6 @@ public:
     TShifterPage* ShifterPage();
     TDebugPage* DebugPage();
     TMonitorPage* MonitorPage();
-    QWidget* PedalPage() const { return TabPedal; }
     TProfileGroup* ProfileGroup() const;
     TAppMenu* Menu() const { return menu_; }
     // Extra menu entries (the simulated mode adds its plug/unplug items here).

@@ -1,9 +1,4 @@
 // The commands that look at what is connected: status and the connection check.
-#include <QDateTime>
-#include <QDir>
-#include <QSysInfo>
-
-#include "app_version.h"
 #include "cli/command_context.h"
 #include "cli/command_run.h"
 #include "common/functions.h"
@@ -152,15 +147,8 @@ void CommandRun::CheckReport() {
     probe.shifterFirmware = ctx_.Shifters().FirmwareVersion();
     const ConnectionReport report = ConnectionCheck(probe).Run();
 
-    QStringList head;
-    head << QStringLiteral("Dravo connection check, %1")
-                .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
-    head << QStringLiteral("Program: %1 %2, Qt %3")
-                .arg(options_.programName, QStringLiteral(DRAVO_VERSION_STRING), QString::fromLatin1(qVersion()));
-    head << QStringLiteral("System: %1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
-    head << QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(ctx_.SettingsFile()));
-    head << QStringLiteral("Logs folder: %1").arg(QDir::toNativeSeparators(ctx_.LogsDir()));
-    const QString text = head.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + report.Text();
+    const QString text =
+        ConnectionReportHeader(options_.programName, ctx_.SettingsFile(), ctx_.LogsDir()) + report.Text();
 
     QJsonArray devices;
     for (const DeviceFinding& d : report.devices) {

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 
+#include "app_version.h"
 #include "common/functions.h"
 #include "device/protocol.h"
 #include "device/response.h"  // IsShifterProduct
@@ -96,6 +99,18 @@ ConnectionProbe ConnectionProbe::System(std::function<std::vector<HidDeviceInfo>
     p.exists = [](const QString& path) { return QFileInfo::exists(path); };
     p.access = OpenAccess;
     return p;
+}
+
+QString ConnectionReportHeader(const QString& programName, const QString& settingsFile, const QString& logsDir) {
+    QStringList head;
+    head << QStringLiteral("Dravo connection check, %1")
+                .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
+    head << QStringLiteral("Program: %1 %2, Qt %3")
+                .arg(programName, QStringLiteral(DRAVO_VERSION_STRING), QString::fromLatin1(qVersion()));
+    head << QStringLiteral("System: %1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+    head << QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(settingsFile));
+    head << QStringLiteral("Logs folder: %1").arg(QDir::toNativeSeparators(logsDir));
+    return head.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
 }
 
 bool ConnectionReport::Has(ConnectionProblem kind) const {

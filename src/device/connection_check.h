@@ -12,7 +12,7 @@
 
 #include "common/install_layout.h"
 #include "device/hid_backend.h"
-#include "device/hid/hidraw_system.h"  // NodeAccess
+#include "device/node_access.h"
 
 namespace dravo {
 
@@ -71,6 +71,11 @@ struct ConnectionReport {
     // The whole report in plain words, one fact a line, the problems and their fixes last.
     QString Text() const;
 };
+
+// The lines that head a connection report, each ending in a line break, then an empty line: when
+// it was made (UTC), the program's name and version and Qt's, the system and its kernel, the
+// settings file and the logs folder. The report's Text() follows them.
+QString ConnectionReportHeader(const QString& programName, const QString& settingsFile, const QString& logsDir);
 
 class ConnectionCheck {
 public:

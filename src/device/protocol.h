@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/device_slots.h"
+
 namespace dravo::protocol {
 
 inline constexpr uint16_t kVendorId = 0x6699;
@@ -59,13 +61,6 @@ inline constexpr uint8_t kSaveDataType = 7;
 inline constexpr uint8_t kWholeSlot = 255;
 inline constexpr uint8_t kTelemetryObject = 4;
 inline constexpr uint8_t kGeneralConfigReadObject = 3;
-
-enum Slot : uint8_t {
-    SlotProfile1 = 6,
-    SlotCustom = 10,
-    SlotDevice = 11,
-    SlotShifter = 0,
-};
 
 inline constexpr uint8_t CheckByte(uint8_t firstPayloadByte) { return firstPayloadByte ^ kCheckByteKey; }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/protocol.h"
+#include "common/device_slots.h"
 #include "settings/oskel_config.h"
 
 namespace dravo::profiles {

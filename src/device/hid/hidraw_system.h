@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/node_access.h"
+
 namespace dravo {
 
 // One HID device node as the system lists it.
@@ -20,17 +22,14 @@ struct HidrawNode {
     QString serialNumber;  // empty when the device has none or it is unreadable
 };
 
-enum class NodeAccess { None, ReadOnly, ReadWrite };
-
-class HidrawSystem {
+// probeAccess (how far the current user may open a node) comes from NodeAccessProbe.
+class HidrawSystem : public NodeAccessProbe {
 public:
-    virtual ~HidrawSystem() = default;
+    ~HidrawSystem() override = default;
     // Every HID device node present now, each path once.
     virtual std::vector<HidrawNode> listNodes() = 0;
     // The node's report descriptor; empty when it cannot be read.
     virtual std::vector<uint8_t> reportDescriptor(const QString& path) = 0;
-    // How far the current user may open the node.
-    virtual NodeAccess probeAccess(const QString& path) = 0;
     // Opens the node for reading and, where allowed, for writing (readWrite tells which).
     // Returns the file descriptor, or -1 when the node cannot be opened at all.
     virtual int openNode(const QString& path, bool& readWrite) = 0;
