@@ -168,9 +168,17 @@ TEST_F(SimulatorTest, TheSimulationMenuUnplugsAndPlugsTheDevices) {
 TEST_F(SimulatorTest, AStalledDeviceNeverHoldsTheWindowAndTheLogStaysTruthful) {
     Start();
     ASSERT_TRUE(Connected());
-    // The shifter chosen by itself at start has its own requests in flight: let them finish.
-    ASSERT_TRUE(PumpUntil([this] { return form->HIDCtl()->PendingWrites() == 0; }));
+    // The shifter chosen by itself at start has its own requests in flight, and the wheel base's
+    // answers to the start-up's reads are acknowledged as they come: let them all finish.
+    ASSERT_TRUE(PumpUntil([this] {
+        const auto& q = form->WheelBase().RequestQ();
+        for (int id : {protocol::RqFirmware, protocol::RqMotor, protocol::RqWheelBase, protocol::RqUserEffect,
+                       protocol::RqTelemetry, protocol::RqJoystick})
+            if (q.IsPending(id)) return false;
+        return form->HIDCtl()->PendingWrites() == 0;
+    }));
     Pump(50);
+    ASSERT_TRUE(PumpUntil([this] { return form->HIDCtl()->PendingWrites() == 0; }));
     sim::SimFaults faults;
     faults.stallWritesMs = 400;
     bus->setFaults(wheel.command, faults);
