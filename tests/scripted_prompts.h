@@ -15,16 +15,16 @@ struct ScriptedPrompts : Prompts {
     QStringList files;  // the next chosen files, the same way
     // Runs while an information box is "open" (a modal box lets events through meanwhile).
     std::function<void()> whileInformationOpen;
-    void Information(QWidget*, const QString& title, const QString& text) override {
+    void Information(const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
         if (whileInformationOpen) whileInformationOpen();
     }
     // An error box is recorded and answered like an information box.
-    void Error(QWidget*, const QString& title, const QString& text) override {
+    void Error(const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
         if (whileInformationOpen) whileInformationOpen();
     }
-    Answer Warning(QWidget*, const QString& title, const QString& text) override {
+    Answer Warning(const QString& title, const QString& text) override {
         asked << title + QLatin1Char('|') + text;
         if (answers.empty()) return Answer::Cancel;
         const Answer a = answers.front();
@@ -32,23 +32,19 @@ struct ScriptedPrompts : Prompts {
         return a;
     }
     // A question takes the next answer too: only Yes says yes.
-    bool Question(QWidget* parent, const QString& title, const QString& text) override {
-        return Warning(parent, title, text) == Answer::Yes;
-    }
-    std::optional<QString> InputText(QWidget*, const QString& title, const QString& prompt,
-                                     const QString& initial) override {
+    bool Question(const QString& title, const QString& text) override { return Warning(title, text) == Answer::Yes; }
+    std::optional<QString> InputText(const QString& title, const QString& prompt, const QString& initial) override {
         asked << title + QLatin1Char('|') + prompt + QLatin1Char('|') + initial;
         if (texts.isEmpty()) return std::nullopt;
         const QString t = texts.takeFirst();
         if (t.isNull()) return std::nullopt;
         return t;
     }
-    std::optional<QString> SaveFileName(QWidget*, const QString& title, const QString& suggested,
-                                        const QString&) override {
+    std::optional<QString> SaveFileName(const QString& title, const QString& suggested, const QString&) override {
         asked << title + QLatin1Char('|') + suggested;
         return NextFile();
     }
-    std::optional<QString> OpenFileName(QWidget*, const QString& title, const QString&) override {
+    std::optional<QString> OpenFileName(const QString& title, const QString&) override {
         asked << title;
         return NextFile();
     }

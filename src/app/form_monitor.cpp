@@ -51,14 +51,13 @@ void TMainForm::btnMonitorExportClick() {
     // What is shown at the click: later rows do not change the file.
     const QByteArray csv = TabMonitor->Csv();
     const QString title = QStringLiteral("Export CSV");
-    const auto path = prompts_->SaveFileName(this, title, QDir::home().filePath(QStringLiteral("telemetry.csv")),
+    const auto path = prompts_->SaveFileName(title, QDir::home().filePath(QStringLiteral("telemetry.csv")),
                                              QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path) return;
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-        prompts_->Information(this, title,
-                              QStringLiteral("The plots could not be written to %1: %2")
-                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        prompts_->Information(title, QStringLiteral("The plots could not be written to %1: %2")
+                                         .arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
     }
     SetSysLog(kLogInfo, QStringLiteral("Plots exported to ") + QDir::toNativeSeparators(*path), true);

@@ -20,7 +20,6 @@ void TMainForm::ConnectProfiles() {
         *config_, *wheelBase_, *shifters_, *profilePrompts_,
         options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir);
     ProfileController* profiles = profileCtl_.get();
-    profiles->SetPromptParent(this);
     // The page's two records, when its wheel base record is one (a Q factor may not be a number).
     const auto both = [](const std::optional<TWheelBaseConfig>& wheelBase,
                          const TUserEffectConfig& userEffect) -> std::optional<profiles::ProfileRecords> {

@@ -16,7 +16,6 @@ void TMainForm::CreateUpdater() {
     UpdateOptions options = options_.updates;
     if (!options.openUrl) options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     updateCtl_ = std::make_unique<UpdateController>(*config_, *prompts_, std::move(options));
-    updateCtl_->SetPromptParent(this);
     connect(updateCtl_.get(), &UpdateController::Log, this, &TMainForm::SetSysLog);
     connect(updateCtl_.get(), &UpdateController::UpdateAvailable, this,
             [this] { Notify(QStringLiteral("Update available"), 20000, true); });

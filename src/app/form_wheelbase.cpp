@@ -33,7 +33,6 @@ void TMainForm::ConnectWheelBase() {
     connect(TabBase, &TBasePage::WheelAngleHover, this,
             [this](const QString& text) { statusBar_->SetPanelText(TStatusBar::kInfoPanel, text); });
     wheelCtl_ = std::make_unique<WheelBaseController>(*link, *prompts_);
-    wheelCtl_->SetPromptParent(this);
     // What needs the wheel base is greyed, with the reason, while it cannot take commands.
     connect(wheelCtl_.get(), &WheelBaseController::AvailabilityChanged, TabBase, &TBasePage::SetWheelBaseAvailable);
     TabBase->SetWheelBaseAvailable(wheelCtl_->Available(), wheelCtl_->UnavailableReason());
@@ -118,8 +117,7 @@ bool TMainForm::SettleUnapplied(const QString& before, bool revert) {
                           : base           ? QStringLiteral("The Base page has")
                                            : QStringLiteral("The Hardware page has");
     const auto answer = prompts_->ApplyDiscardCancel(
-        this, windowTitle(),
-        QStringLiteral("%1 changes that were not applied. Apply them before %2?").arg(pages, before));
+        windowTitle(), QStringLiteral("%1 changes that were not applied. Apply them before %2?").arg(pages, before));
     if (answer == Prompts::Answer::Cancel) return false;
     if (answer == Prompts::Answer::Yes) {
         // What could not be sent stays on its page, and nothing goes on.

@@ -61,7 +61,7 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     if (options_.prompts) {
         prompts_ = options_.prompts;
     } else {
-        ownPrompts_ = std::make_unique<MessageBoxPrompts>();
+        ownPrompts_ = std::make_unique<MessageBoxPrompts>(this);
         prompts_ = ownPrompts_.get();
     }
     const QString settingsFile = SettingsFilePath();
@@ -128,7 +128,7 @@ void TMainForm::FormCreate() {
     InfoText->Start();
     connect(InfoText, &InfoBanner::DonateClicked, this, &TMainForm::donateMeClick);
     setWindowTitle(QStringLiteral("Dravo Configuration v") + GetFileVersion());
-    shifterCtl_->SetPromptParent(this, windowTitle());
+    shifterCtl_->SetPromptTitle(windowTitle());
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));
     wheelBase_->SetStartup(true);
     LoadConfigs();
@@ -383,7 +383,7 @@ void TMainForm::ShowHelp() {
     const QString problem = OpenUserGuide(QCoreApplication::applicationDirPath(), open);
     if (problem.isEmpty()) return;
     SetSysLog(kLogWarning, QStringLiteral("Help: ") + problem.simplified(), true);
-    prompts_->Error(this, QStringLiteral("Help"), problem);
+    prompts_->Error(QStringLiteral("Help"), problem);
 }
 
 void TMainForm::PageChanged(int index) {

@@ -30,31 +30,22 @@ public:
     explicit SwitchablePrompts(Prompts& own) : own_(own) {}
     void Divert(Prompts* to) { diverted_ = to; }
 
-    void Information(QWidget* parent, const QString& title, const QString& text) override {
-        Now().Information(parent, title, text);
+    void Information(const QString& title, const QString& text) override { Now().Information(title, text); }
+    void Error(const QString& title, const QString& text) override { Now().Error(title, text); }
+    Answer Warning(const QString& title, const QString& text) override { return Now().Warning(title, text); }
+    bool Question(const QString& title, const QString& text) override { return Now().Question(title, text); }
+    Answer ApplyDiscardCancel(const QString& title, const QString& text) override {
+        return Now().ApplyDiscardCancel(title, text);
     }
-    void Error(QWidget* parent, const QString& title, const QString& text) override {
-        Now().Error(parent, title, text);
+    std::optional<QString> InputText(const QString& title, const QString& prompt, const QString& initial) override {
+        return Now().InputText(title, prompt, initial);
     }
-    Answer Warning(QWidget* parent, const QString& title, const QString& text) override {
-        return Now().Warning(parent, title, text);
-    }
-    bool Question(QWidget* parent, const QString& title, const QString& text) override {
-        return Now().Question(parent, title, text);
-    }
-    Answer ApplyDiscardCancel(QWidget* parent, const QString& title, const QString& text) override {
-        return Now().ApplyDiscardCancel(parent, title, text);
-    }
-    std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
-                                     const QString& initial) override {
-        return Now().InputText(parent, title, prompt, initial);
-    }
-    std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+    std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
                                         const QString& filter) override {
-        return Now().SaveFileName(parent, title, suggested, filter);
+        return Now().SaveFileName(title, suggested, filter);
     }
-    std::optional<QString> OpenFileName(QWidget* parent, const QString& title, const QString& filter) override {
-        return Now().OpenFileName(parent, title, filter);
+    std::optional<QString> OpenFileName(const QString& title, const QString& filter) override {
+        return Now().OpenFileName(title, filter);
     }
 
 private:

@@ -2,31 +2,28 @@
 
 namespace dravo::cli {
 
-void CommandPrompts::Information(QWidget*, const QString& title, const QString& text) {
+void CommandPrompts::Information(const QString& title, const QString& text) {
     messages_ << title + QStringLiteral(": ") + text;
 }
 
-Prompts::Answer CommandPrompts::Warning(QWidget*, const QString& title, const QString& text) {
+Prompts::Answer CommandPrompts::Warning(const QString& title, const QString& text) {
     questions_ << title + QStringLiteral(": ") + text;
     return yes_ ? Answer::Yes : Answer::No;
 }
 
-bool CommandPrompts::Question(QWidget* parent, const QString& title, const QString& text) {
-    return Warning(parent, title, text) == Answer::Yes;
-}
+bool CommandPrompts::Question(const QString& title, const QString& text) { return Warning(title, text) == Answer::Yes; }
 
-std::optional<QString> CommandPrompts::InputText(QWidget*, const QString& title, const QString& prompt,
-                                                 const QString&) {
+std::optional<QString> CommandPrompts::InputText(const QString& title, const QString& prompt, const QString&) {
     questions_ << title + QStringLiteral(": ") + prompt;
     return text_;
 }
 
-std::optional<QString> CommandPrompts::SaveFileName(QWidget*, const QString& title, const QString&, const QString&) {
+std::optional<QString> CommandPrompts::SaveFileName(const QString& title, const QString&, const QString&) {
     questions_ << title;
     return file_;
 }
 
-std::optional<QString> CommandPrompts::OpenFileName(QWidget*, const QString& title, const QString&) {
+std::optional<QString> CommandPrompts::OpenFileName(const QString& title, const QString&) {
     questions_ << title;
     return file_;
 }

@@ -25,20 +25,18 @@ public:
         questions_.clear();
     }
 
-    void Information(QWidget*, const QString& title, const QString& text) override;
-    Answer Warning(QWidget*, const QString& title, const QString& text) override;
-    bool Question(QWidget*, const QString& title, const QString& text) override;
+    void Information(const QString& title, const QString& text) override;
+    Answer Warning(const QString& title, const QString& text) override;
+    bool Question(const QString& title, const QString& text) override;
     // Changes in the window that were not applied are never applied or thrown away by a
     // command: always Cancel (the question is kept like the others).
-    Answer ApplyDiscardCancel(QWidget*, const QString& title, const QString& text) override {
+    Answer ApplyDiscardCancel(const QString& title, const QString& text) override {
         questions_ << title + QStringLiteral(": ") + text;
         return Answer::Cancel;
     }
-    std::optional<QString> InputText(QWidget*, const QString& title, const QString& prompt,
-                                     const QString& initial) override;
-    std::optional<QString> SaveFileName(QWidget*, const QString& title, const QString& suggested,
-                                        const QString& filter) override;
-    std::optional<QString> OpenFileName(QWidget*, const QString& title, const QString& filter) override;
+    std::optional<QString> InputText(const QString& title, const QString& prompt, const QString& initial) override;
+    std::optional<QString> SaveFileName(const QString& title, const QString& suggested, const QString& filter) override;
+    std::optional<QString> OpenFileName(const QString& title, const QString& filter) override;
 
 private:
     bool yes_ = false;

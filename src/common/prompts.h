@@ -1,12 +1,10 @@
 #pragma once
 // Questions to the user (messages, warnings, names, file names) go through this interface, so
 // the program's behaviour can ask without opening a window itself and tests can answer without a
-// modal loop. `parent` is the window a box belongs to: an opaque handle here (the core never uses
-// widgets); the real boxes (common/ui/prompts.h) centre on it.
+// modal loop. Nothing here names a window: the real boxes (common/ui/prompts.h) are given the
+// window they belong to when they are made.
 #include <QString>
 #include <optional>
-
-class QWidget;
 
 namespace dravo {
 
@@ -16,26 +14,23 @@ public:
 
     virtual ~Prompts() = default;
     // A message with an OK button.
-    virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void Information(const QString& title, const QString& text) = 0;
     // An error message with an OK button; without a box of its own it is shown as information.
-    virtual void Error(QWidget* parent, const QString& title, const QString& text) { Information(parent, title, text); }
+    virtual void Error(const QString& title, const QString& text) { Information(title, text); }
     // A warning with Yes, No and Cancel (No is the default button); closing the box is Cancel.
-    virtual Answer Warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual Answer Warning(const QString& title, const QString& text) = 0;
     // A question with Yes and No (No is the default button); true only for Yes, closing the box
     // is No.
-    virtual bool Question(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool Question(const QString& title, const QString& text) = 0;
     // Changes that were not applied: Apply (Yes), Discard (No) or Cancel (the default; closing
     // the box is Cancel). Without buttons of its own it asks as a warning.
-    virtual Answer ApplyDiscardCancel(QWidget* parent, const QString& title, const QString& text) {
-        return Warning(parent, title, text);
-    }
+    virtual Answer ApplyDiscardCancel(const QString& title, const QString& text) { return Warning(title, text); }
     // A line of text, starting as `initial`; nothing when the user cancelled.
-    virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
-                                             const QString& initial) = 0;
+    virtual std::optional<QString> InputText(const QString& title, const QString& prompt, const QString& initial) = 0;
     // A file to write (starting at `suggested`) or to read; nothing when the user cancelled.
-    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+    virtual std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
                                                 const QString& filter) = 0;
-    virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
+    virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter) = 0;
 };
 
 }  // namespace dravo

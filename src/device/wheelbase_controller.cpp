@@ -23,7 +23,7 @@ void WheelBaseController::Centre() { link_.SendCenterize(); }
 
 bool WheelBaseController::Calibrate() {
     const auto answer = prompts_.Warning(
-        promptParent_, QStringLiteral("Calibration Confirmation"),
+        QStringLiteral("Calibration Confirmation"),
         QStringLiteral("Please be careful with calibration function. The wheel may spin with high speed and may "
                        "cause serious injury. Tell your children to stay away from the wheel before continuing. "
                        "Are you sure you want to continue?"));

@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QString>
 
-class QWidget;
-
 namespace dravo {
 
 class Prompts;
@@ -20,8 +18,6 @@ class WheelBaseController : public QObject {
     Q_OBJECT
 public:
     WheelBaseController(WheelBaseLink& link, Prompts& prompts, QObject* parent = nullptr);
-
-    void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
 
     // Whether the wheel base can take commands now (Centre, Calibrate, Apply, Save, Load); when
     // it cannot, why, in the words a greyed control shows.
@@ -47,7 +43,6 @@ private:
 
     WheelBaseLink& link_;
     Prompts& prompts_;
-    QWidget* promptParent_ = nullptr;
 };
 
 }  // namespace dravo

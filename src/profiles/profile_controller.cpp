@@ -133,7 +133,7 @@ bool ProfileController::OfferStoredFiles() {
     {
         const AskingScope asking(asking_);
         useFiles = prompts_.Question(
-            promptParent_, QStringLiteral("Profiles"),
+            QStringLiteral("Profiles"),
             QStringLiteral("The wheel base holds other values for \"%1\" than its file. Apply the values from the "
                            "file to the wheel base?\n\nYes: the file's values are applied and saved into the wheel "
                            "base.\nNo: the wheel base's values stay; the file is left as it is.")
@@ -188,7 +188,7 @@ bool ProfileController::SettleUnapplied(int owner, int target) {
     {
         const AskingScope asking(asking_);
         answer = prompts_.ApplyDiscardCancel(
-            promptParent_, QStringLiteral("Profiles"),
+            QStringLiteral("Profiles"),
             QStringLiteral("The Base page has changes that were not applied. Apply them before switching "
                            "to %1?")
                 .arg(names_.value(target)));
@@ -292,12 +292,12 @@ void ProfileController::Add() {
     std::optional<QString> typed;
     {
         const AskingScope asking(asking_);
-        typed = prompts_.InputText(promptParent_, QStringLiteral("Add Profile"), QStringLiteral("Enter profile name"),
+        typed = prompts_.InputText(QStringLiteral("Add Profile"), QStringLiteral("Enter profile name"),
                                    QStringLiteral("User %1").arg(CustomTotal() + 1));
     }
     if (!typed) return;
     const profiles::TypedName named = profiles::NameFromInput(*typed);
-    if (!named.error.isEmpty()) return prompts_.Information(promptParent_, QStringLiteral("Add Profile"), named.error);
+    if (!named.error.isEmpty()) return prompts_.Information(QStringLiteral("Add Profile"), named.error);
     // The next folder as it is now: a profile imported while the name was typed has taken the
     // one that was next when the box opened.
     const int n = CustomTotal();
@@ -315,8 +315,8 @@ void ProfileController::Rename() {
     std::optional<QString> typed;
     {
         const AskingScope asking(asking_);
-        typed = prompts_.InputText(promptParent_, QStringLiteral("Rename Profile"),
-                                   QStringLiteral("Enter new profile name"), QStringLiteral("Profile %1").arg(i + 1));
+        typed = prompts_.InputText(QStringLiteral("Rename Profile"), QStringLiteral("Enter new profile name"),
+                                   QStringLiteral("Profile %1").arg(i + 1));
     }
     if (!typed) return;
     // Entries are only added at the end while a box is open; one that is gone or renamed is not
@@ -327,8 +327,7 @@ void ProfileController::Rename() {
         return;
     }
     const profiles::TypedName named = profiles::NameFromInput(*typed);
-    if (!named.error.isEmpty())
-        return prompts_.Information(promptParent_, QStringLiteral("Rename Profile"), named.error);
+    if (!named.error.isEmpty()) return prompts_.Information(QStringLiteral("Rename Profile"), named.error);
     const QString name = named.name;
     names_[i] = name;
     emit ListChanged(names_, selected_);
@@ -349,7 +348,7 @@ void ProfileController::Delete() {
     bool yes = false;
     {
         const AskingScope asking(asking_);
-        yes = prompts_.Question(promptParent_, QStringLiteral("Delete Profile"),
+        yes = prompts_.Question(QStringLiteral("Delete Profile"),
                                 QStringLiteral("Do you want to delete the profile %1? Its settings are removed from "
                                                "this computer.")
                                     .arg(name));
@@ -398,7 +397,7 @@ void ProfileController::Export() {
     QString error;
     const std::optional<ProfileRecords> records = edited_ ? edited_(&error) : std::nullopt;
     if (!records) {
-        prompts_.Information(promptParent_, QStringLiteral("Export profile"), error);
+        prompts_.Information(QStringLiteral("Export profile"), error);
         return;
     }
     const int index = selected_;
@@ -406,13 +405,13 @@ void ProfileController::Export() {
     std::optional<QString> path;
     {
         const AskingScope asking(asking_);
-        path = prompts_.SaveFileName(promptParent_, QStringLiteral("Export profile"),
-                                     QDir::home().filePath(FileNameFor(name)), kShareFilter);
+        path = prompts_.SaveFileName(QStringLiteral("Export profile"), QDir::home().filePath(FileNameFor(name)),
+                                     kShareFilter);
     }
     if (!path) return;
     // The page as it is now, and only while it still shows the profile the file was chosen for.
     if (selected_ != index || SelectedName() != name) {
-        prompts_.Information(promptParent_, QStringLiteral("Export profile"),
+        prompts_.Information(QStringLiteral("Export profile"),
                              QStringLiteral("Profile %1 was not exported: another profile was chosen while the file "
                                             "was being chosen.")
                                  .arg(name));
@@ -420,13 +419,13 @@ void ProfileController::Export() {
     }
     const std::optional<ProfileRecords> now = edited_ ? edited_(&error) : std::nullopt;
     if (!now) {
-        prompts_.Information(promptParent_, QStringLiteral("Export profile"), error);
+        prompts_.Information(QStringLiteral("Export profile"), error);
         return;
     }
     QSaveFile file(*path);
     const QByteArray bytes = profiles::ExportProfile({name, *now});
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        prompts_.Information(promptParent_, QStringLiteral("Export profile"),
+        prompts_.Information(QStringLiteral("Export profile"),
                              QStringLiteral("The profile could not be written to %1: %2")
                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
@@ -441,11 +440,11 @@ void ProfileController::Import() {
     std::optional<QString> path;
     {
         const AskingScope asking(asking_);
-        path = prompts_.OpenFileName(promptParent_, QStringLiteral("Import profile"), kShareFilter);
+        path = prompts_.OpenFileName(QStringLiteral("Import profile"), kShareFilter);
     }
     if (!path) return;
     const auto refuse = [&](const QString& why) {
-        prompts_.Information(promptParent_, QStringLiteral("Import profile"),
+        prompts_.Information(QStringLiteral("Import profile"),
                              QStringLiteral("%1 could not be imported. %2").arg(QDir::toNativeSeparators(*path), why));
     };
     // The file the user chose, through a link too, but never a pipe or a device, and never more

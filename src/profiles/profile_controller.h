@@ -15,8 +15,6 @@
 
 #include "profiles/custom_profiles.h"
 
-class QWidget;
-
 namespace dravo {
 
 class Prompts;
@@ -38,8 +36,6 @@ public:
     // Whether the page holds changes not yet applied: a pick of another profile, and a load, ask first.
     void SetUnappliedSource(std::function<bool()> source) { unapplied_ = std::move(source); }
     bool HasUnappliedChanges() const { return unapplied_ && unapplied_(); }
-    // The window the prompts' boxes belong to (an opaque handle).
-    void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
     QString ProfilesDir() const { return profilesDir_; }
 
     // --- The list ------------------------------------------------------------------------------
@@ -133,7 +129,6 @@ private:
     ShifterLink& shifters_;
     Prompts& prompts_;
     QString profilesDir_;
-    QWidget* promptParent_ = nullptr;
     EditedSource edited_;
     std::function<bool()> unapplied_;
     int previous_ = -1;  // the selection before the last change

@@ -102,7 +102,7 @@ void ShifterController::Save() {
 
 void ShifterController::FactoryReset() {
     // Everything the shifter has stored goes: never without the user's yes.
-    if (!prompts_.Question(promptParent_, QStringLiteral("Factory Reset"),
+    if (!prompts_.Question(QStringLiteral("Factory Reset"),
                            QStringLiteral("Factory reset will clear all saved data from the ROM.\r\n"
                                           "Do you want to reset the shifter?")))
         return;
@@ -111,14 +111,13 @@ void ShifterController::FactoryReset() {
     link_.SendFactoryReset(
         [self] {
             if (!self || self->closing_) return;
-            self->prompts_.Information(self->promptParent_, self->promptTitle_,
-                                       QStringLiteral("Device has been reset. Please re-plug."));
+            self->prompts_.Information(self->promptTitle_, QStringLiteral("Device has been reset. Please re-plug."));
         },
         [self] {
             if (!self || self->closing_) return;
             const QString text = QStringLiteral("The shifter could not be reset: the command did not reach it.");
             emit self->Log(kLogError, text, true);
-            self->prompts_.Error(self->promptParent_, self->promptTitle_, text);
+            self->prompts_.Error(self->promptTitle_, text);
         });
 }
 
@@ -129,7 +128,7 @@ void ShifterController::Calibrate() {
         calibrationReportEntry_ = entry();
         emit CalibrationStarting();
         prompts_.Information(
-            promptParent_, QStringLiteral("Calibration Instruction"),
+            QStringLiteral("Calibration Instruction"),
             QStringLiteral("Please follow the below instruction to calibrate your shifter.\r\n"
                            "Step 1: Click on Calibrate button (it will turn into Finish)\r\n"
                            "Step 2: Switch your shifter to the top-most, left-most, bottom-most, right-most positions "

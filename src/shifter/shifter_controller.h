@@ -17,8 +17,6 @@
 #include "shifter/shifter_records.h"
 #include "shifter/shifter_test_counter.h"
 
-class QWidget;
-
 namespace dravo {
 
 class Prompts;
@@ -41,11 +39,8 @@ public:
                       QObject* parent = nullptr);
 
     void SetPageValues(PageValues values) { page_ = std::move(values); }
-    // The window the prompts' boxes belong to (an opaque handle) and the boxes' title.
-    void SetPromptParent(QWidget* parent, const QString& title) {
-        promptParent_ = parent;
-        promptTitle_ = title;
-    }
+    // The title of the boxes that end a factory reset.
+    void SetPromptTitle(const QString& title) { promptTitle_ = title; }
     // Where the shifter test writes its counts, and the writer that does it off this thread.
     void SetTestFile(TThreadFileLog* writer, const QString& path) {
         testWriter_ = writer;
@@ -117,7 +112,6 @@ private:
     TOskelConfig& config_;
     Prompts& prompts_;
     PageValues page_;
-    QWidget* promptParent_ = nullptr;
     QString promptTitle_;
     TThreadFileLog* testWriter_ = nullptr;
     QString testFile_;

@@ -391,13 +391,17 @@ void TFormComPort::ComPortError(QSerialPort::SerialPortError code, const QString
             break;
         default: break;
     }
-    if (prompts_)
-        prompts_->Error(this, windowTitle(), QStringLiteral("Error %1: %2").arg(static_cast<int>(code)).arg(message));
+    if (prompts_) {
+        const PromptOwner owner(this);  // the box centres on this window
+        prompts_->Error(windowTitle(), QStringLiteral("Error %1: %2").arg(static_cast<int>(code)).arg(message));
+    }
 }
 
 void TFormComPort::ComPortLineError(LineErrors errors) {
     for (const QString& message : LineErrorMessages(errors)) {
-        if (prompts_) prompts_->Error(this, windowTitle(), message);
+        if (!prompts_) continue;
+        const PromptOwner owner(this);
+        prompts_->Error(windowTitle(), message);
     }
 }
 

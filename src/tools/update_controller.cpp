@@ -113,12 +113,10 @@ void UpdateController::Checked(const TUpdater::CheckResult& result) {
         case Run::Menu:
             if (result.outcome == Outcome::Failed) {
                 emit Log(kLogWarning, QStringLiteral("Could not check for updates: ") + result.error, true);
-                prompts_.Error(promptParent_, kUpdateTitle,
-                               QStringLiteral("Could not check for updates.\n\n") + result.error);
+                prompts_.Error(kUpdateTitle, QStringLiteral("Could not check for updates.\n\n") + result.error);
             } else if (result.outcome == Outcome::NoUpdate) {
-                prompts_.Information(promptParent_, kUpdateTitle,
-                                     QStringLiteral("No update available: version ") + updater_->CurrentVersion() +
-                                         QStringLiteral(" is the newest."));
+                prompts_.Information(kUpdateTitle, QStringLiteral("No update available: version ") +
+                                                       updater_->CurrentVersion() + QStringLiteral(" is the newest."));
             }
             break;
         case Run::Full:
@@ -142,7 +140,7 @@ void UpdateController::Checked(const TUpdater::CheckResult& result) {
                     }
                 }
                 if (!prompts_.Question(
-                        promptParent_, QStringLiteral("Update"),
+                        QStringLiteral("Update"),
                         QStringLiteral("A new version %1 is available. Install it now?").arg(result.info.version))) {
                     emit Log(kLogInfo,
                              QStringLiteral("The update to version %1 was not installed.").arg(result.info.version),
@@ -181,7 +179,7 @@ void UpdateController::Failed(const QString& error) {
     run_ = Run::None;
     if (closing_) return;
     emit Log(kLogError, error, true);
-    prompts_.Error(promptParent_, QStringLiteral("Update"), error);
+    prompts_.Error(QStringLiteral("Update"), error);
 }
 
 void UpdateController::CancelDownload() { updater_->CancelDownload(); }

@@ -9,8 +9,6 @@
 
 #include "tools/update_check.h"
 
-class QWidget;
-
 namespace dravo {
 
 class Prompts;
@@ -25,7 +23,6 @@ public:
     ~UpdateController() override;
 
     TUpdater& Updater() const { return *updater_; }
-    void SetPromptParent(QWidget* parent) { promptParent_ = parent; }
     // From the moment the window closes no result is acted on (a finished download is deleted).
     void SetClosing(bool on) { closing_ = on; }
 
@@ -67,7 +64,6 @@ private:
     Prompts& prompts_;
     UpdateOptions options_;
     TUpdater* updater_;  // a child
-    QWidget* promptParent_ = nullptr;
     Run run_ = Run::None;
     bool closing_ = false;
 };

@@ -67,8 +67,12 @@ void TFormConnectionCheck::btnSaveBundleClick() {
     const QString folder = bundleFolder_.isEmpty() ? QDir::homePath() : bundleFolder_;
     const QString suggested = QDir(folder).filePath(
         QStringLiteral("dravo-support-%1.tar.gz").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const auto path = prompts_->SaveFileName(this, QStringLiteral("Save support bundle"), suggested,
-                                             QStringLiteral("Archive (*.tar.gz);;Zip archive (*.zip)"));
+    std::optional<QString> path;
+    {
+        const PromptOwner owner(this);  // the boxes centre on this window
+        path = prompts_->SaveFileName(QStringLiteral("Save support bundle"), suggested,
+                                      QStringLiteral("Archive (*.tar.gz);;Zip archive (*.zip)"));
+    }
     if (!path || path->isEmpty()) return;
     QString target = *path;
     // The format follows the name; a name without a known ending gets the tar.gz one.
@@ -81,12 +85,14 @@ void TFormConnectionCheck::btnSaveBundleClick() {
     QApplication::restoreOverrideCursor();
     if (result.ok) {
         emit BundleSaved(target, {});
-        prompts_->Information(this, QStringLiteral("Support bundle"),
+        const PromptOwner owner(this);
+        prompts_->Information(QStringLiteral("Support bundle"),
                               QStringLiteral("The support bundle was saved to %1. Attach it to your bug report.")
                                   .arg(QDir::toNativeSeparators(target)));
     } else {
         emit BundleSaved({}, result.error);
-        prompts_->Error(this, QStringLiteral("Support bundle"), result.error);
+        const PromptOwner owner(this);
+        prompts_->Error(QStringLiteral("Support bundle"), result.error);
     }
 }
 

@@ -35,23 +35,22 @@ struct MeanwhilePrompts : test::ScriptedPrompts {
     void Meanwhile() {
         if (const auto run = std::exchange(meanwhile, {})) run();
     }
-    bool Question(QWidget* parent, const QString& title, const QString& text) override {
+    bool Question(const QString& title, const QString& text) override {
         Meanwhile();
-        return ScriptedPrompts::Question(parent, title, text);
+        return ScriptedPrompts::Question(title, text);
     }
-    Answer ApplyDiscardCancel(QWidget* parent, const QString& title, const QString& text) override {
+    Answer ApplyDiscardCancel(const QString& title, const QString& text) override {
         Meanwhile();
-        return ScriptedPrompts::ApplyDiscardCancel(parent, title, text);
+        return ScriptedPrompts::ApplyDiscardCancel(title, text);
     }
-    std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& prompt,
-                                     const QString& initial) override {
+    std::optional<QString> InputText(const QString& title, const QString& prompt, const QString& initial) override {
         Meanwhile();
-        return ScriptedPrompts::InputText(parent, title, prompt, initial);
+        return ScriptedPrompts::InputText(title, prompt, initial);
     }
-    std::optional<QString> SaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+    std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
                                         const QString& filter) override {
         Meanwhile();
-        return ScriptedPrompts::SaveFileName(parent, title, suggested, filter);
+        return ScriptedPrompts::SaveFileName(title, suggested, filter);
     }
 };
 
