@@ -12,8 +12,8 @@ void TMainForm::DevMonTimer() {
     if (Sleeping) return;
     devices_->Shifters().CheckConnection();
     if (TabShifter)
-        TabShifter->SetShifterPresent(devices_->Shifters().CurrentShifter() != nullptr, devices_->Shifters().Calibrating(),
-                                      diagnose_->Running());
+        TabShifter->SetShifterPresent(devices_->Shifters().CurrentShifter() != nullptr,
+                                      devices_->Shifters().Calibrating(), diagnose_->Running());
     devices_->WheelBase().CheckConnection();
 }
 

@@ -22,7 +22,8 @@ TFormSettings* TMainForm::Preferences() {
         liveApply_->SetEnabled(on);
         ShowChangesSentAsMade();
     });
-    connect(&devices_->WheelBase(), &WheelBaseLink::GeneralConfigReceived, FormSettings, &TFormSettings::ShowGeneralConfig);
+    connect(&devices_->WheelBase(), &WheelBaseLink::GeneralConfigReceived, FormSettings,
+            &TFormSettings::ShowGeneralConfig);
     FormSettings->FormCreate();
     return FormSettings;
 }

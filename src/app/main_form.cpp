@@ -169,7 +169,8 @@ void TMainForm::LoadConfigs() {
     TabBase->SetAnimated(animated);
     const bool logToFile = config_->ReadBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), false);
     devices_->WheelBase().SetLogRecords(logToFile);
-    devices_->Shifters().SetShifterVersion(config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
+    devices_->Shifters().SetShifterVersion(
+        config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
     devices_->Profiles().LoadNames();
 }
 
@@ -207,7 +208,8 @@ void TMainForm::FormShow() {
     SetAppStatus(kLogInfo, QStringLiteral("Screen PPI: ") + QString::number(qRound(ppi)));
     updateCtl_->StartupCheck();
     // The HID controller's first scan runs from the event loop, after the start-up lines.
-    QMetaObject::invokeMethod(this, [this] { devices_->Hid().Start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { devices_->Hid().Start(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::CreatePages() {

@@ -16,8 +16,8 @@ DeviceSet::DeviceSet(std::unique_ptr<HidBackend> backend, TOskelConfig& config, 
     // Every device event goes to its link through the router, in this order.
     router_->Add(*wheelBase_);
     router_->Add(*shifters_);
-    profiles_ = std::make_unique<ProfileController>(config, *wheelBase_, *shifters_, prompts,
-                                                    std::move(options.profilesDir));
+    profiles_ =
+        std::make_unique<ProfileController>(config, *wheelBase_, *shifters_, prompts, std::move(options.profilesDir));
 }
 
 DeviceSet::~DeviceSet() = default;
