@@ -14,11 +14,11 @@ namespace dravo {
 QString TMainForm::ConnectionReportText() {
     ConnectionProbe probe = ConnectionProbe::System([this] {
         std::vector<HidDeviceInfo> out;
-        for (const HidDeviceRef& d : hidCtl_->Devices()) out.push_back(d->Info());
+        for (const HidDeviceRef& d : devices_->Hid().Devices()) out.push_back(d->Info());
         return out;
     });
-    probe.wheelBaseFirmware = wheelBase_->FirmwareVersion();
-    probe.shifterFirmware = shifters_->FirmwareVersion();
+    probe.wheelBaseFirmware = devices_->WheelBase().FirmwareVersion();
+    probe.shifterFirmware = devices_->Shifters().FirmwareVersion();
     const ConnectionReport report = ConnectionCheck(probe).Run();
 
     SetSysLog(report.AllFine() ? 1 : 2,

@@ -10,17 +10,17 @@ namespace dravo {
 
 void TMainForm::DevMonTimer() {
     if (Sleeping) return;
-    shifters_->CheckConnection();
+    devices_->Shifters().CheckConnection();
     if (TabShifter)
-        TabShifter->SetShifterPresent(shifters_->CurrentShifter() != nullptr, shifters_->Calibrating(),
-                                      diagnose_->Running());
-    wheelBase_->CheckConnection();
+        TabShifter->SetShifterPresent(devices_->Shifters().CurrentShifter() != nullptr,
+                                      devices_->Shifters().Calibrating(), diagnose_->Running());
+    devices_->WheelBase().CheckConnection();
 }
 
 void TMainForm::btnReconnectWheelBaseClick() {
     // Reconnecting reads the wheel base's values again: the pages' changes are settled first.
     if (!SettleUnapplied(QStringLiteral("reconnecting"), true)) return;
-    wheelBase_->Reconnect();
+    devices_->WheelBase().Reconnect();
 }
 
 }  // namespace dravo

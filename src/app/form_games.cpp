@@ -19,7 +19,7 @@ const QString kProcRoot = QStringLiteral("/proc");
 }  // namespace
 
 void TMainForm::ConnectGames() {
-    games_ = std::make_unique<GameWatcher>(*profileCtl_, *wheelBase_,
+    games_ = std::make_unique<GameWatcher>(devices_->Profiles(), devices_->WheelBase(),
                                            options_.procRoot.isEmpty() ? kProcRoot : options_.procRoot);
     // A game's start never asks anything: a question the pick would raise is answered "Cancel"
     // (changes on the Base page are kept), and the watcher says what did not happen.
@@ -52,7 +52,7 @@ TGameProfilesDialog* TMainForm::GamesDialog() {
 
 void TMainForm::mMenuWindowGamesClick() {
     TGameProfilesDialog* dialog = GamesDialog();
-    dialog->Prepare(profileCtl_->Names(), profiles::RunningPrograms(games_->ProcRoot()));
+    dialog->Prepare(devices_->Profiles().Names(), profiles::RunningPrograms(games_->ProcRoot()));
     // Modal without a loop of its own: the window's timers and devices go on meanwhile.
     dialog->open();
 }

@@ -9,11 +9,11 @@ namespace dravo {
 
 void TMainForm::AppCtlTimer() {
     if (Sleeping) return;
-    ProfileGroup()->UpdateButtons(wheelBase_->SaveDelayElapsed());
-    if (TabShifter) TabShifter->Housekeeping(activeTheme_ == 1, shifters_->ShifterVersion());
+    ProfileGroup()->UpdateButtons(devices_->WheelBase().SaveDelayElapsed());
+    if (TabShifter) TabShifter->Housekeeping(activeTheme_ == 1, devices_->Shifters().ShifterVersion());
     // Firmware version of the device of the active page.
-    const QString firmware = IsWheelBasePage(activeTag_)      ? wheelBase_->FirmwareText()
-                             : activeTag_ == PageTag::Shifter ? shifters_->FirmwareText()
+    const QString firmware = IsWheelBasePage(activeTag_)      ? devices_->WheelBase().FirmwareText()
+                             : activeTag_ == PageTag::Shifter ? devices_->Shifters().FirmwareText()
                                                               : QStringLiteral("0.0.0.0");
     statusBar_->SetPanelText(TStatusBar::kFirmwarePanel, firmware);
 }

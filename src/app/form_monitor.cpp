@@ -21,7 +21,7 @@ TMonitorPage* TMainForm::MonitorPage() {
 }
 
 void TMainForm::ConnectMonitor() {
-    WheelBaseLink* link = wheelBase_.get();
+    WheelBaseLink* link = &devices_->WheelBase();
     // Made when first opened; from then on every row goes to the recorder, shown or not, so that
     // the plots have the last seconds when the page is opened again; the page draws only while
     // it is on the screen.
@@ -38,7 +38,7 @@ void TMainForm::ConnectMonitor() {
     // A page that wants no wheel base reports (the shifter's) stops the rows: the time until they
     // come again is a gap. PageChanged, connected before, has said which reports are wanted.
     connect(pages_, &QTabWidget::currentChanged, TabMonitor, [this] {
-        if (!wheelBase_->ReportsWanted()) TabMonitor->MarkGap();
+        if (!devices_->WheelBase().ReportsWanted()) TabMonitor->MarkGap();
     });
     connect(TabMonitor, &TMonitorPage::ExportClicked, this, &TMainForm::btnMonitorExportClick);
 }

@@ -15,14 +15,15 @@ TFormSettings* TMainForm::Preferences() {
     FormSettings = new TFormSettings(*config_, this);
     connect(FormSettings, &TFormSettings::WriteFailed, this,
             [this](const QString& msg) { SetSysLog(kLogError, msg, true); });
-    connect(FormSettings, &TFormSettings::FormShow, wheelBase_.get(), &WheelBaseLink::RequestGeneralConfig);
+    connect(FormSettings, &TFormSettings::FormShow, &devices_->WheelBase(), &WheelBaseLink::RequestGeneralConfig);
     connect(FormSettings, &TFormSettings::OkClicked, this,
             [this] { wheelCtl_->WriteGeneralConfig(FormSettings->GeneralConfig()); });
     connect(FormSettings, &TFormSettings::ApplyAsYouMoveChanged, this, [this](bool on) {
         liveApply_->SetEnabled(on);
         ShowChangesSentAsMade();
     });
-    connect(wheelBase_.get(), &WheelBaseLink::GeneralConfigReceived, FormSettings, &TFormSettings::ShowGeneralConfig);
+    connect(&devices_->WheelBase(), &WheelBaseLink::GeneralConfigReceived, FormSettings,
+            &TFormSettings::ShowGeneralConfig);
     FormSettings->FormCreate();
     return FormSettings;
 }

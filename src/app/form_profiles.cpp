@@ -15,11 +15,7 @@
 namespace dravo {
 
 void TMainForm::ConnectProfiles() {
-    profilePrompts_ = std::make_unique<SwitchablePrompts>(*prompts_);
-    profileCtl_ = std::make_unique<ProfileController>(
-        *config_, *wheelBase_, *shifters_, *profilePrompts_,
-        options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir);
-    ProfileController* profiles = profileCtl_.get();
+    ProfileController* profiles = &devices_->Profiles();
     // The page's two records, when its wheel base record is one (a Q factor may not be a number).
     const auto both = [](const std::optional<TWheelBaseConfig>& wheelBase,
                          const TUserEffectConfig& userEffect) -> std::optional<profiles::ProfileRecords> {
@@ -33,7 +29,7 @@ void TMainForm::ConnectProfiles() {
     // "Apply as you move": the page's changes go out as they are made, paced per record.
     const auto edited = [this, both] { return both(TabBase->BuildWheelBaseConfig(), TabBase->BuildUserEffectConfig()); };
     const auto shown = [this, both] { return both(TabBase->ShownWheelBaseConfig(), TabBase->ShownUserEffectConfig()); };
-    liveApply_ = std::make_unique<LiveApply>(*wheelBase_, edited, shown);
+    liveApply_ = std::make_unique<LiveApply>(devices_->WheelBase(), edited, shown);
     liveApply_->SetEnabled(TFormSettings::ApplyAsYouMove(*config_));
     ShowChangesSentAsMade();
     connect(TabBase, &TBasePage::Edited, liveApply_.get(), &LiveApply::Edited);
@@ -67,15 +63,15 @@ void TMainForm::ConnectProfiles() {
     const auto apply = [this] { ApplyBasePage(); };
     connect(TabBase, &TBasePage::ApplyClicked, this, apply);
     // The end of the stored profile's load may find its files holding other values: asked first.
-    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, this, [this, apply] {
-        if (!profileCtl_->OfferStoredFiles()) apply();
+    connect(&devices_->WheelBase(), &WheelBaseLink::ApplyRequested, this, [this, apply] {
+        if (!devices_->Profiles().OfferStoredFiles()) apply();
     });
     profiles->SetUnappliedSource([this] {
         liveApply_->Flush();
         return TabBase->HasUnappliedChanges();
     });
     // The first connection applies the stored profile.
-    connect(wheelBase_.get(), &WheelBaseLink::FirstConnection, profiles, &ProfileController::ApplyStoredProfile);
+    connect(&devices_->WheelBase(), &WheelBaseLink::FirstConnection, profiles, &ProfileController::ApplyStoredProfile);
 }
 
 }  // namespace dravo

@@ -16,7 +16,7 @@ QColor Rgb(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
 }  // namespace
 
 void TMainForm::ConnectShifter() {
-    ShifterLink* link = shifters_.get();
+    ShifterLink* link = &devices_->Shifters();
     ConnectLogOf(*link);
     shifterCtl_ = std::make_unique<ShifterController>(*link, *diagnose_, *config_, *prompts_);
     ShifterController* ctl = shifterCtl_.get();
@@ -60,7 +60,7 @@ void TMainForm::ConnectShifter() {
 void TMainForm::ConnectShifterPage() {
     // Made when first shown, which reads the shifter's configuration and firmware again; what
     // the page shows until then is taken from the link and the controller as they are now.
-    ShifterLink* link = shifters_.get();
+    ShifterLink* link = &devices_->Shifters();
     ShifterController* ctl = shifterCtl_.get();
     TShifterPage* page = TabShifter;
     page->SetSelectorModel(link->SelectorModel());
@@ -89,7 +89,7 @@ void TMainForm::ConnectShifterPage() {
     connect(link, &ShifterLink::ReportSelectorReset, page, [page] { page->SetReportEntry(0); });
     connect(link, &ShifterLink::FirmwareVersionChanged, page, &TShifterPage::ShowFirmware);
     connect(link, &ShifterLink::ShifterConfigReceived, page,
-            [this, page](const TShifterConfig& c) { page->ShowConfig(c, shifters_->Calibrating()); });
+            [this, page](const TShifterConfig& c) { page->ShowConfig(c, devices_->Shifters().Calibrating()); });
     connect(link, &ShifterLink::PositionReceived, page, &TShifterPage::ShowPosition);
 
     ShifterDiagnose* diag = diagnose_.get();
@@ -109,7 +109,7 @@ void TMainForm::ConnectShifterPage() {
 
 void TMainForm::ShifterPosTimer() {
     if (Closing || Sleeping || activeTag_ != PageTag::Shifter) return;
-    TabShifter->Tick(shifters_->CurrentShifter() != nullptr);
+    TabShifter->Tick(devices_->Shifters().CurrentShifter() != nullptr);
 }
 
 }  // namespace dravo

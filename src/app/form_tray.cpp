@@ -57,17 +57,17 @@ bool TMainForm::TrayInUse() {
 void TMainForm::CreateTray() {
     if (tray_) return;
     tray_ = new TTrayIcon(this);
-    tray_->ShowConnection(wheelBase_->Connected());
-    tray_->ShowList(profileCtl_->Names(), profileCtl_->Selected());
-    connect(wheelBase_.get(), &WheelBaseLink::ConnectionChanged, tray_, &TTrayIcon::ShowConnection);
-    connect(profileCtl_.get(), &ProfileController::ListChanged, tray_, &TTrayIcon::ShowList);
-    connect(profileCtl_.get(), &ProfileController::SelectionShown, tray_, &TTrayIcon::ShowSelection);
+    tray_->ShowConnection(devices_->WheelBase().Connected());
+    tray_->ShowList(devices_->Profiles().Names(), devices_->Profiles().Selected());
+    connect(&devices_->WheelBase(), &WheelBaseLink::ConnectionChanged, tray_, &TTrayIcon::ShowConnection);
+    connect(&devices_->Profiles(), &ProfileController::ListChanged, tray_, &TTrayIcon::ShowList);
+    connect(&devices_->Profiles(), &ProfileController::SelectionShown, tray_, &TTrayIcon::ShowSelection);
     // A pick in the tray is a pick in the window's list: the selection moves, then the controller
     // picks, asking first about changes on the Base page that were not applied.
     connect(tray_, &TTrayIcon::ProfilePicked, this, [this](int index) {
         if (Closing) return;
-        profileCtl_->Select(index);
-        profileCtl_->Pick(index);
+        devices_->Profiles().Select(index);
+        devices_->Profiles().Pick(index);
     });
     connect(tray_, &TTrayIcon::ShowWindowClicked, this, &TMainForm::ShowWindow);
     connect(tray_, &TTrayIcon::QuitClicked, this, &TMainForm::Quit);

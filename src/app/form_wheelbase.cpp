@@ -12,12 +12,12 @@
 namespace dravo {
 
 void TMainForm::ConnectWheelBase() {
-    WheelBaseLink* link = wheelBase_.get();
+    WheelBaseLink* link = &devices_->WheelBase();
     ConnectLogOf(*link);
     connect(link, &WheelBaseLink::ConnectionChanged, this, &TMainForm::ShowWheelBaseConnection);
     connect(link, &WheelBaseLink::RestartingChanged, this, [this](bool restarting) {
         if (restarting) SetAppStatus(kLogInfo, QStringLiteral("The wheel base is restarting..."));
-        ShowWheelBaseConnection(wheelBase_->Connected());
+        ShowWheelBaseConnection(devices_->WheelBase().Connected());
     });
     connect(link, &WheelBaseLink::WheelBaseConfigReceived, TabBase, &TBasePage::ShowWheelBaseConfig);
     connect(link, &WheelBaseLink::UserEffectConfigReceived, TabBase, &TBasePage::ShowUserEffectConfig);
@@ -53,7 +53,7 @@ void TMainForm::ConnectWheelBase() {
 void TMainForm::ConnectHardwarePage() {
     // Made when first shown: it reads the hardware settings each time it shows, so no record
     // that came before is missed; the state it shows is taken from the link as it is now.
-    WheelBaseLink* link = wheelBase_.get();
+    WheelBaseLink* link = &devices_->WheelBase();
     // The records come again on every showing and re-plug; changes not applied stay over them.
     connect(link, &WheelBaseLink::MotorConfigReceived, TabHardware, &THardwarePage::ReceiveMotorConfig);
     connect(link, &WheelBaseLink::JoystickConfigReceived, TabHardware, &THardwarePage::ReceiveJoystickConfig);
@@ -61,7 +61,7 @@ void TMainForm::ConnectHardwarePage() {
     connect(TabHardware, &THardwarePage::ReconnectClicked, this, &TMainForm::btnReconnectWheelBaseClick);
     // Save stores what the page shows: Apply first, then the save, which ends in a restart.
     connect(TabHardware, &THardwarePage::SaveClicked, this, [this] {
-        const bool sent = wheelBase_->Connected();
+        const bool sent = devices_->WheelBase().Connected();
         wheelCtl_->SaveHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig());
         if (sent) TabHardware->MarkApplied();
     });
@@ -76,21 +76,21 @@ void TMainForm::ConnectHardwarePage() {
 
 bool TMainForm::ApplyHardwarePage() {
     // Without a wheel base nothing goes out (the link says so): the changes stay unapplied.
-    const bool sent = wheelBase_->Connected();
+    const bool sent = devices_->WheelBase().Connected();
     wheelCtl_->ApplyHardware(TabHardware->BuildJoystickConfig(), TabHardware->BuildMotorConfig());
     if (sent) TabHardware->MarkApplied();
     return sent;
 }
 
 bool TMainForm::ApplyBasePage() {
-    const bool sent = wheelBase_->Connected();
-    if (!profileCtl_->Apply()) return false;
+    const bool sent = devices_->WheelBase().Connected();
+    if (!devices_->Profiles().Apply()) return false;
     if (sent) TabBase->MarkApplied();
     return sent;
 }
 
 void TMainForm::ShowChangesSentAsMade() {
-    TabBase->SetChangesSentAsMade(liveApply_->Enabled() && wheelBase_->Connected());
+    TabBase->SetChangesSentAsMade(liveApply_->Enabled() && devices_->WheelBase().Connected());
 }
 
 void TMainForm::ShowUnappliedMarks() {
@@ -104,7 +104,7 @@ void TMainForm::ShowUnappliedMarks() {
         pages_->setTabText(pages_->indexOf(TabHardware), hardware ? QStringLiteral("Hardware *") : QStringLiteral("Hardware"));
     }
     // A wheel base found again must not read the profile's records over the Base page's changes.
-    wheelBase_->SetRefreshProfileOnReconnect(!base);
+    devices_->WheelBase().SetRefreshProfileOnReconnect(!base);
 }
 
 bool TMainForm::SettleUnapplied(const QString& before, bool revert) {
@@ -138,9 +138,9 @@ TDebugPage* TMainForm::DebugPage() {
     // it is on the screen and keeps the latest of each kind while it is not.
     TabDebug = new TDebugPage(pages_);
     TabDebug->hide();
-    TabDebug->SetLogToFile(wheelBase_->LogRecords());
-    TabDebug->SetStale(!wheelBase_->Connected());
-    WheelBaseLink* link = wheelBase_.get();
+    TabDebug->SetLogToFile(devices_->WheelBase().LogRecords());
+    TabDebug->SetStale(!devices_->WheelBase().Connected());
+    WheelBaseLink* link = &devices_->WheelBase();
     connect(link, &WheelBaseLink::EncoderReportReceived, TabDebug, &TDebugPage::ShowEncoderReport);
     connect(link, &WheelBaseLink::PWMReportReceived, TabDebug, &TDebugPage::ShowPWMReport);
     connect(link, &WheelBaseLink::CalculatedDataReceived, TabDebug, &TDebugPage::ShowCalculatedData);
@@ -148,14 +148,14 @@ TDebugPage* TMainForm::DebugPage() {
     connect(link, &WheelBaseLink::FFBReportReceived, TabDebug, &TDebugPage::ShowFFBReport);
     connect(link, &WheelBaseLink::JoystickReportReceived, TabDebug, &TDebugPage::ShowJoystickReport);
     connect(TabDebug, &TDebugPage::LogToFileClicked, this, [this](bool on) {
-        wheelBase_->SetLogRecords(on);
+        devices_->WheelBase().SetLogRecords(on);
         Guard([&] { config_->WriteBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), on); });
     });
     return TabDebug;
 }
 
 void TMainForm::ShowWheelBaseConnection(bool connected) {
-    const bool restarting = !connected && wheelBase_->Restarting();
+    const bool restarting = !connected && devices_->WheelBase().Restarting();
     statusBar_->SetPanelText(TStatusBar::kWheelBaseIcon, connected    ? QStringLiteral("Connected")
                                                          : restarting ? QStringLiteral("Restarting")
                                                                       : QStringLiteral("Disconnected"));
@@ -172,12 +172,12 @@ void TMainForm::TabBaseShow() {
         SetAppStatus(kLogInfo, QStringLiteral("The Base page keeps your changes; Apply sends them."));
         return;
     }
-    wheelBase_->RefreshProfileRecords();
+    devices_->WheelBase().RefreshProfileRecords();
 }
 
 void TMainForm::TabHardwareShow() {
-    wheelBase_->RequestJoystickConfig();
-    wheelBase_->RequestMotorConfig();
+    devices_->WheelBase().RequestJoystickConfig();
+    devices_->WheelBase().RequestMotorConfig();
 }
 
 }  // namespace dravo

@@ -24,6 +24,7 @@
 #include "common/ui/disabled_reason.h"
 #include "common/ui/prompts.h"
 #include "common/user_guide.h"
+#include "core/device_set.h"
 #include "device/shifter_link.h"
 #include "log/app_logger.h"
 #include "log/thread_file_log.h"
@@ -80,16 +81,16 @@ TMainForm::TMainForm(std::unique_ptr<HidBackend> backend, MainFormOptions option
     SelectSkin(theme == 1 ? QStringLiteral("Light") : QStringLiteral("Dark"));
     logger_ = std::make_unique<AppLogger>();
 
-    hidCtl_ = std::make_unique<HidController>(std::move(backend));
-    wheelBase_ = std::make_unique<WheelBaseLink>(*hidCtl_, options_.timing);
-    shifters_ = std::make_unique<ShifterLink>(*hidCtl_);
+    // The device side (core/device_set.h). The profile controller's prompts are the window's
+    // own, lent to a dravoctl command for a call.
+    profilePrompts_ = std::make_unique<SwitchablePrompts>(*prompts_);
+    devices_ = std::make_unique<DeviceSet>(
+        std::move(backend), *config_, *profilePrompts_,
+        DeviceSetOptions{options_.timing,
+                         options_.profilesDir.isEmpty() ? AppPaths::profilesDir() : options_.profilesDir});
     diagnose_ = std::make_unique<ShifterDiagnose>(options_.diagnoseTiming);
-    wheelBase_->SetRecordLog(logger_.get());
-    // Every device event goes to its link through the router.
-    router_ = std::make_unique<DeviceRouter>(*hidCtl_);
-    router_->Add(*wheelBase_);
-    router_->Add(*shifters_);
-    connect(router_.get(), &DeviceRouter::Log, this, &TMainForm::SetSysLog);
+    devices_->WheelBase().SetRecordLog(logger_.get());
+    connect(&devices_->Router(), &DeviceRouter::Log, this, &TMainForm::SetSysLog);
 
     FormCreate();
 }
@@ -130,15 +131,15 @@ void TMainForm::FormCreate() {
     setWindowTitle(QStringLiteral("Dravo Configuration v") + GetFileVersion());
     shifterCtl_->SetPromptTitle(windowTitle());
     qApp->setProperty("applicationTitle", QStringLiteral("Dravo Configuration"));
-    wheelBase_->SetStartup(true);
+    devices_->WheelBase().SetStartup(true);
     LoadConfigs();
     FThreadFileLog = std::make_unique<TThreadFileLog>();
     shifterCtl_->SetTestFile(FThreadFileLog.get(), QDir(LogsDir()).filePath(QStringLiteral("TestShifter.txt")));
     pages_->setCurrentWidget(TabBase);
     statusBar_->SetPanelWidth(TStatusBar::kMessagePanel, 620);
     activeTag_ = PageTag::Base;
-    wheelBase_->SetReportsWanted(IsWheelBasePage(activeTag_));
-    shifters_->SetReportsWanted(activeTag_ == PageTag::Shifter);
+    devices_->WheelBase().SetReportsWanted(IsWheelBasePage(activeTag_));
+    devices_->Shifters().SetReportsWanted(activeTag_ == PageTag::Shifter);
     InfoText->SetLines({QStringLiteral("Dravo Wheel Configuration"), QStringLiteral("Dravo Racing Hardware"),
                         QStringLiteral("Published 2026")});
     // The application and debug logs. A folder that cannot be made leaves the window log.
@@ -167,9 +168,10 @@ void TMainForm::LoadConfigs() {
     const bool animated = config_->ReadBool(QStringLiteral("General"), QStringLiteral("AnimatedWheel"), false);
     TabBase->SetAnimated(animated);
     const bool logToFile = config_->ReadBool(QStringLiteral("Debug"), QStringLiteral("LogToFile"), false);
-    wheelBase_->SetLogRecords(logToFile);
-    shifters_->SetShifterVersion(config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
-    profileCtl_->LoadNames();
+    devices_->WheelBase().SetLogRecords(logToFile);
+    devices_->Shifters().SetShifterVersion(
+        config_->ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
+    devices_->Profiles().LoadNames();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -206,7 +208,8 @@ void TMainForm::FormShow() {
     SetAppStatus(kLogInfo, QStringLiteral("Screen PPI: ") + QString::number(qRound(ppi)));
     updateCtl_->StartupCheck();
     // The HID controller's first scan runs from the event loop, after the start-up lines.
-    QMetaObject::invokeMethod(this, [this] { hidCtl_->Start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { devices_->Hid().Start(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::CreatePages() {
@@ -401,8 +404,8 @@ void TMainForm::PageChanged(int index) {
     else if (TabMonitor && page == TabMonitor)
         activeTag_ = PageTag::Monitor;
     else activeTag_ = PageTag::None;
-    wheelBase_->SetReportsWanted(IsWheelBasePage(activeTag_));
-    shifters_->SetReportsWanted(activeTag_ == PageTag::Shifter);
+    devices_->WheelBase().SetReportsWanted(IsWheelBasePage(activeTag_));
+    devices_->Shifters().SetReportsWanted(activeTag_ == PageTag::Shifter);
     // The cursor and gear labels move only where they can be seen; an idle window wakes less.
     if (activeTag_ == PageTag::Shifter && !Closing) ShifterPos.start();
     else ShifterPos.stop();
@@ -479,17 +482,15 @@ void TMainForm::FormCloseQuery() {
     // No report handler can be running here: reports are handled one at a time on this thread
     // and nothing waits inside a handler.
     Closing = true;
-    router_->SetClosing(true);
+    devices_->SetClosing(true);
     updateCtl_->SetClosing(true);
     shifterCtl_->SetClosing(true);
-    wheelBase_->SetClosing(true);
-    shifters_->SetClosing(true);
     if (clickTrace_) clickTrace_->setEnabled(false);
 }
 
 void TMainForm::FormClose() {
     closed_ = true;
-    profileCtl_->StoreActive();  // a failure is silent: nothing is logged once closing has begun
+    devices_->Profiles().StoreActive();  // a failure is silent: nothing is logged once closing has begun
     // The notices go with the window, at once: one left on screen kept the program running.
     if (FStack) FStack->CloseAll(false);
     for (QTimer* t : {&ShifterPos, &DevMon, &timerTips, &AppCtl, &trayWait_}) t->stop();
@@ -500,21 +501,14 @@ void TMainForm::FormClose() {
 void TMainForm::FormDestroy() {
     Closing = true;
     remoteCommands_.reset();  // a command under way goes unanswered: its caller sees the window go
-    if (router_) router_->SetClosing(true);
+    if (devices_) devices_->SetClosing(true);
     if (clickTrace_) {
         qApp->removeEventFilter(clickTrace_);
         clickTrace_->setEnabled(false);
     }
     for (QTimer* t : {&DevMon, &AppCtl, &ShifterPos, &timerTips, &timShifterReport}) t->stop();
     if (TabBase) TabBase->StopTimers();
-    if (wheelBase_) {
-        wheelBase_->SetClosing(true);
-        wheelBase_->Release();
-    }
-    if (shifters_) {
-        shifters_->SetClosing(true);
-        shifters_->Release();
-    }
+    if (devices_) devices_->Release();
     if (diagnose_) diagnose_->Cancel();
     // A check or download still running ends here, leaving no file behind.
     updateCtl_.reset();

@@ -1,6 +1,7 @@
 #pragma once
-// The main window: owns the HID controller, the two device links, the settings store, the log
-// files, the pages and the window's timers, and wires them together. Its handlers are short
+// The main window: owns the device side (core/device_set.h: the HID controller, the router, the
+// two device links, the profile controller), the settings store, the log files, the pages and the
+// window's timers, and wires them together. Its handlers are short
 // glue, defined in the files of their subsystems (device/ui, wheelbase/ui, profiles/ui,
 // shifter/ui, log/ui); the rules they apply live in the links and the pages.
 #include <QColor>
@@ -13,6 +14,7 @@
 #include "log/log_level.h"
 #include "device/hid_controller.h"
 #include "app/page_tag.h"
+#include "core/device_set.h"
 #include "device/wheelbase_link.h"
 #include "shifter/gear_display.h"
 #include "shifter/shifter_diagnose.h"
@@ -159,7 +161,7 @@ public:
     TUpdater& Updates() const;
 
     // --- Profiles ---------------------------------------------------------------------------
-    ProfileController& Profiles() const { return *profileCtl_; }
+    ProfileController& Profiles() const { return devices_->Profiles(); }
 
     // --- The system tray (app/form_tray.cpp) ----------------------------------------------
     // The first showing: hidden in the tray when `minimised` (the command line's --minimised)
@@ -185,13 +187,15 @@ public:
     // Runs the commands that come over the single-instance socket on this window's parts.
     RemoteCommands& Commands() const;
 
-    // Flags of the window (the links keep their own copies of Closing and Sleeping).
+    // Flags of the window, for its own timers and handlers; set where the device set's are
+    // (FormCloseQuery, SessionGoesOn, OnSuspend, OnResume), which pass them on to the router and
+    // every link.
     bool Closing = false;
     bool Sleeping = false;
 
-    HidController* HIDCtl() const { return hidCtl_.get(); }
-    WheelBaseLink& WheelBase() const { return *wheelBase_; }
-    ShifterLink& Shifters() const { return *shifters_; }
+    HidController* HIDCtl() const { return &devices_->Hid(); }
+    WheelBaseLink& WheelBase() const { return devices_->WheelBase(); }
+    ShifterLink& Shifters() const { return devices_->Shifters(); }
     TOskelConfig& Config() const { return *config_; }
     AppLogger& Logger() const { return *logger_; }
     TStatusBar* StatusBar() const { return statusBar_; }
@@ -292,13 +296,10 @@ private:
     Prompts* prompts_ = nullptr;
     std::unique_ptr<TOskelConfig> config_;
     std::unique_ptr<AppLogger> logger_;
-    std::unique_ptr<HidController> hidCtl_;
-    std::unique_ptr<DeviceRouter> router_;
-    std::unique_ptr<WheelBaseLink> wheelBase_;
-    std::unique_ptr<ShifterLink> shifters_;
     // The profile controller's prompts: the window's own, lent to a dravoctl command for a call.
     std::unique_ptr<SwitchablePrompts> profilePrompts_;
-    std::unique_ptr<ProfileController> profileCtl_;
+    // The HID controller, the router, the links and the profile controller (core/device_set.h).
+    std::unique_ptr<DeviceSet> devices_;
     std::unique_ptr<RemoteCommands> remoteCommands_;
     // The game profiles: their picks answer no question (a game's start never asks).
     std::unique_ptr<cli::CommandPrompts> gamePrompts_;

@@ -55,24 +55,17 @@ void TMainForm::WMPOWERBROADCAST(int id) {
 void TMainForm::OnSuspend() {
     SetSysLog(kLogInfo, QStringLiteral("Disconnecting from device."), true);
     Sleeping = true;
-    router_->SetSleeping(true);
-    wheelBase_->SetSleeping(true);
-    shifters_->SetSleeping(true);
-    // The command interface is closed before the system sleeps; nothing is left open across it.
-    wheelBase_->Suspend();
+    devices_->Suspend();
     DevMon.stop();
 }
 
 void TMainForm::OnResume() {
     SetSysLog(kLogInfo, QStringLiteral("Re-connecting with device."), true);
     Sleeping = false;
-    router_->SetSleeping(false);
-    wheelBase_->SetSleeping(false);
-    shifters_->SetSleeping(false);
     // Shown as disconnected until the enumeration below reports the wheel base again.
-    wheelBase_->Resume();
+    devices_->Resume();
     SetSysLog(kLogInfo, QStringLiteral("OnResume Enumeration"), true);
-    hidCtl_->Enumerate();
+    devices_->Hid().Enumerate();
     DevMon.start();
 }
 
@@ -91,11 +84,9 @@ void TMainForm::SessionEndRequested() {
 void TMainForm::SessionGoesOn() {
     if (closed_ || !Closing) return;
     Closing = false;
-    router_->SetClosing(false);
+    devices_->SetClosing(false);
     updateCtl_->SetClosing(false);
     shifterCtl_->SetClosing(false);
-    wheelBase_->SetClosing(false);
-    shifters_->SetClosing(false);
     if (clickTrace_) clickTrace_->setEnabled(true);
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "core/device_set.h"
 #include "device/device_router.h"
 #include "device/hid/hidapi_backend.h"
 #include "device/hid/socket_backend.h"
@@ -69,70 +70,62 @@ DeviceSession::DeviceSession(Devices devices, SessionOptions options, QObject* p
     : QObject(parent), options_(std::move(options)), discovered_(std::move(devices.discovered)) {
     QDir().mkpath(QFileInfo(options_.settingsFile).absolutePath());
     config_.SetPath(options_.settingsFile);
-    hid_ = std::make_unique<HidController>(std::move(devices.backend));
-    wheelBase_ = std::make_unique<WheelBaseLink>(*hid_, options_.timing);
-    shifters_ = std::make_unique<ShifterLink>(*hid_);
+    set_ = std::make_unique<DeviceSet>(std::move(devices.backend), config_, prompts_,
+                                       DeviceSetOptions{options_.timing, options_.profilesDir});
     // The stored profile is not loaded: the connection reads the selected profile's records.
-    wheelBase_->SetStartup(false);
-    shifters_->SetShifterVersion(config_.ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
-    router_ = std::make_unique<DeviceRouter>(*hid_);
-    router_->Add(*wheelBase_);
-    router_->Add(*shifters_);
-    answers_ = std::make_unique<AnswerCounter>(*hid_, *wheelBase_);
-    profiles_ = std::make_unique<ProfileController>(config_, *wheelBase_, *shifters_, prompts_, options_.profilesDir);
+    set_->WheelBase().SetStartup(false);
+    set_->Shifters().SetShifterVersion(config_.ReadInteger(QStringLiteral("Shifter"), QStringLiteral("Version"), 2));
+    answers_ = std::make_unique<AnswerCounter>(set_->Hid(), set_->WheelBase());
     ConnectLog();
     ConnectPage();
-    profiles_->LoadNames();
+    set_->Profiles().LoadNames();
 }
 
 DeviceSession::~DeviceSession() {
-    router_->SetClosing(true);
-    wheelBase_->SetClosing(true);
-    shifters_->SetClosing(true);
-    wheelBase_->Release();
-    shifters_->Release();
+    set_->SetClosing(true);
+    set_->Release();
 }
 
 void DeviceSession::ConnectLog() {
-    for (DeviceLink* link : {static_cast<DeviceLink*>(wheelBase_.get()), static_cast<DeviceLink*>(shifters_.get())}) {
+    for (DeviceLink* link : set_->Router().Links()) {
         connect(link, &DeviceLink::Status, this, &DeviceSession::Log);
         connect(link, &DeviceLink::SysLog, this, &DeviceSession::Log);
     }
-    connect(shifters_.get(), &ShifterLink::ColouredLine, this,
+    connect(&set_->Shifters(), &ShifterLink::ColouredLine, this,
             [this](int level, const QString& msg, quint32) { emit Log(level, msg); });
-    connect(router_.get(), &DeviceRouter::Log, this,
+    connect(&set_->Router(), &DeviceRouter::Log, this,
             [this](int level, const QString& msg, bool) { emit Log(level, msg); });
-    connect(profiles_.get(), &ProfileController::Log, this,
+    connect(&set_->Profiles(), &ProfileController::Log, this,
             [this](int level, const QString& msg, bool) { emit Log(level, msg); });
 }
 
 void DeviceSession::ConnectPage() {
     // As app/form_profiles.cpp: the page's records are what Apply and Save send; a profile load
     // ends in one Apply; a custom profile read from its files is shown.
-    profiles_->SetEditedSource([this](QString* error) { return ShownRecords(error); });
-    connect(profiles_.get(), &ProfileController::ShowRecords, this, &DeviceSession::ShowRecords);
-    connect(wheelBase_.get(), &WheelBaseLink::ApplyRequested, profiles_.get(), [this] {
+    set_->Profiles().SetEditedSource([this](QString* error) { return ShownRecords(error); });
+    connect(&set_->Profiles(), &ProfileController::ShowRecords, this, &DeviceSession::ShowRecords);
+    connect(&set_->WheelBase(), &WheelBaseLink::ApplyRequested, &set_->Profiles(), [this] {
         // Never asked here (the answer is No): the wheel base's values stay, the files too.
-        if (!profiles_->OfferStoredFiles()) profiles_->Apply();
+        if (!set_->Profiles().OfferStoredFiles()) set_->Profiles().Apply();
     });
 
     // As app/form_wheelbase.cpp: the records the wheel base sends are shown.
-    connect(wheelBase_.get(), &WheelBaseLink::WheelBaseConfigReceived, this, [this](const TWheelBaseConfig& c) {
+    connect(&set_->WheelBase(), &WheelBaseLink::WheelBaseConfigReceived, this, [this](const TWheelBaseConfig& c) {
         ProfileRecords records = shown_;
         records.wheelBase = c;
         ShowRecords(records);
         wheelBaseRecord_ = true;
     });
-    connect(wheelBase_.get(), &WheelBaseLink::UserEffectConfigReceived, this, [this](const TUserEffectConfig& c) {
+    connect(&set_->WheelBase(), &WheelBaseLink::UserEffectConfigReceived, this, [this](const TUserEffectConfig& c) {
         ProfileRecords records = shown_;
         records.userEffect = c;
         ShowRecords(records);
         userEffectRecord_ = true;
     });
-    connect(wheelBase_.get(), &WheelBaseLink::FirmwareVersionChanged, this,
+    connect(&set_->WheelBase(), &WheelBaseLink::FirmwareVersionChanged, this,
             [this](const QString& version) { firmware_ = version != QLatin1String("0.0.0.0"); });
-    connect(wheelBase_.get(), &WheelBaseLink::MotorConfigReceived, this, [this] { motor_ = true; });
-    connect(wheelBase_.get(), &WheelBaseLink::ConnectionChanged, this, [this](bool connected) {
+    connect(&set_->WheelBase(), &WheelBaseLink::MotorConfigReceived, this, [this] { motor_ = true; });
+    connect(&set_->WheelBase(), &WheelBaseLink::ConnectionChanged, this, [this](bool connected) {
         if (connected) return;
         firmware_ = wheelBaseRecord_ = userEffectRecord_ = motor_ = false;
     });
@@ -141,13 +134,13 @@ void DeviceSession::ConnectPage() {
 void DeviceSession::StartDevices() {
     if (started_) return;
     started_ = true;
-    hid_->Start();
+    set_->Hid().Start();
 }
 
 bool DeviceSession::DevicesDiscovered() { return started_ && discovered_ && discovered_(); }
 
 bool DeviceSession::WheelBaseReady() {
-    return wheelBase_->Connected() && firmware_ && wheelBaseRecord_ && userEffectRecord_ && motor_;
+    return set_->WheelBase().Connected() && firmware_ && wheelBaseRecord_ && userEffectRecord_ && motor_;
 }
 
 std::optional<ProfileRecords> DeviceSession::ShownRecords(QString* error) {
@@ -168,6 +161,6 @@ void DeviceSession::ShowRecords(const ProfileRecords& records) {
     shown_ = basesettings::AsPageShows(records, basesettings::kDefaultFilterLimit);
 }
 
-int DeviceSession::FilterLimit() { return wheelBase_->FilterLimit(); }
+int DeviceSession::FilterLimit() { return set_->WheelBase().FilterLimit(); }
 
 }  // namespace dravo::cli

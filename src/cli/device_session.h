@@ -1,8 +1,9 @@
 #pragma once
-// The command line's own devices: a HID backend, the controller, the wheel base and shifter links
-// behind a device router, the settings file and the profile controller, wired as the main window
-// wires them (app/main_form.cpp, app/form_profiles.cpp), with the Base page's records kept as
-// values (profiles/base_settings.h) instead of controls. Unlike the window it does not load the
+// The command line's own devices: a HID backend and the device set the main window builds too
+// (core/device_set.h: the controller, the wheel base and shifter links behind a device router, the
+// profile controller) on the settings file, wired as the main window wires them
+// (app/form_profiles.cpp), with the Base page's records kept as values (profiles/base_settings.h)
+// instead of controls. Unlike the window it does not load the
 // stored profile when the wheel base connects: it reads the selected profile's records, as the
 // window does on a later connection, so a command changes only what it names.
 #include <QObject>
@@ -13,13 +14,12 @@
 #include "cli/answer_counter.h"
 #include "cli/command_context.h"
 #include "cli/command_prompts.h"
+#include "core/device_set.h"
 #include "device/hid_backend.h"
 #include "device/wheelbase_link.h"
 #include "settings/oskel_config.h"
 
 namespace dravo {
-
-class DeviceRouter;
 
 namespace cli {
 
@@ -54,10 +54,10 @@ public:
     DeviceSession(Devices devices, SessionOptions options, QObject* parent = nullptr);
     ~DeviceSession() override;
 
-    HidController& Hid() override { return *hid_; }
-    WheelBaseLink& WheelBase() override { return *wheelBase_; }
-    ShifterLink& Shifters() override { return *shifters_; }
-    ProfileController& Profiles() override { return *profiles_; }
+    HidController& Hid() override { return set_->Hid(); }
+    WheelBaseLink& WheelBase() override { return set_->WheelBase(); }
+    ShifterLink& Shifters() override { return set_->Shifters(); }
+    ProfileController& Profiles() override { return set_->Profiles(); }
     CommandPrompts& Prompts() override { return prompts_; }
 
     void StartDevices() override;
@@ -84,11 +84,8 @@ private:
     std::function<bool()> discovered_;
     TOskelConfig config_;
     CommandPrompts prompts_;
-    std::unique_ptr<HidController> hid_;
-    std::unique_ptr<WheelBaseLink> wheelBase_;
-    std::unique_ptr<ShifterLink> shifters_;
-    std::unique_ptr<DeviceRouter> router_;
-    std::unique_ptr<ProfileController> profiles_;
+    // The HID controller, the router, the links and the profile controller (core/device_set.h).
+    std::unique_ptr<DeviceSet> set_;
     std::unique_ptr<AnswerCounter> answers_;
     bool started_ = false;
     // The Base page's records, as the page would show them, and what has come since the wheel

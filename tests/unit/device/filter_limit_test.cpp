@@ -62,7 +62,7 @@ TEST_F(FilterLimitTest, UntilTheFrequencyIsKnownTheStrictestLimitHolds) {
 // The limit follows what the wheel base reported, what it took from a Hardware Apply at once, and
 // goes back to the strictest when it is gone; a value within the limit goes out untouched.
 TEST_F(FilterLimitTest, TheLimitFollowsTheFrequencyReportedOrTakenAndIsForgottenWithTheDevice) {
-    QSignalSpy moved(wheel.get(), &WheelBaseLink::FilterLimitChanged);
+    QSignalSpy moved(wheel, &WheelBaseLink::FilterLimitChanged);
     ConnectWheel(/*firstConnection=*/true);
     AnswerMotor(2500);
     EXPECT_EQ(wheel->FilterLimit(), 1250);
@@ -117,7 +117,7 @@ TEST_F(FilterLimitTest, TheMotorAnswerIsTakenWhileNoWheelBasePageShows) {
     EXPECT_EQ(AcksOf(RqMotor), 1);
 
     // Other answers still wait for a wheel base page.
-    QSignalSpy records(wheel.get(), &WheelBaseLink::WheelBaseConfigReceived);
+    QSignalSpy records(wheel, &WheelBaseLink::WheelBaseConfigReceived);
     wheel->RequestProfileRecords(6);
     Settle();
     fake->respond(QStringLiteral("wheel-cmd"), DtWheelBaseConfig, RqWheelBase, QByteArray(64, '\0'));

@@ -1,5 +1,6 @@
 #pragma once
-// A wheel base link and a shifter link on a scripted backend, with no window: what the links log
+// A wheel base link and a shifter link on a scripted backend, built as the program builds them
+// (core/device_set.h), with no window: what the links log
 // is kept as lines ("S1 text" for the status line, "L1 text" for the system log) in order.
 #include <QByteArray>
 #include <QStringList>
@@ -7,11 +8,14 @@
 
 #include <memory>
 
+#include "core/device_set.h"
 #include "device/device_router.h"
 #include "device/hid_controller.h"
 #include "device/shifter_link.h"
 #include "device/wheelbase_link.h"
 #include "e2e/fake_backend.h"
+#include "scripted_prompts.h"
+#include "settings/oskel_config.h"
 #include "unit/sim/sim_test_support.h"
 
 namespace dravo::test {
@@ -22,10 +26,16 @@ protected:
         simtest::EnsureApp();
         auto backend = std::make_unique<FakeBackend>();
         fake = backend.get();
-        hid = std::make_unique<HidController>(std::move(backend));
-        wheel = std::make_unique<WheelBaseLink>(*hid, WheelBaseLink::Timing{kDelayMs, kTimeoutMs});
-        shifters = std::make_unique<ShifterLink>(*hid, ShifterLink::Timing{kFirmwarePauseMs, 60000});
-        for (DeviceLink* link : {static_cast<DeviceLink*>(wheel.get()), static_cast<DeviceLink*>(shifters.get())}) {
+        // Each device to its link, every input report to both, as in the program.
+        DeviceSetOptions options;
+        options.timing = WheelBaseLink::Timing{kDelayMs, kTimeoutMs};
+        options.shifterTiming = ShifterLink::Timing{kFirmwarePauseMs, 60000};
+        set = std::make_unique<DeviceSet>(std::move(backend), config, prompts, options);
+        hid = &set->Hid();
+        wheel = &set->WheelBase();
+        shifters = &set->Shifters();
+        router = &set->Router();
+        for (DeviceLink* link : router->Links()) {
             QObject::connect(link, &DeviceLink::Status, [this](int level, const QString& m) {
                 lines << QStringLiteral("S%1 ").arg(level) + m;
             });
@@ -33,18 +43,9 @@ protected:
                 lines << QStringLiteral("L%1 ").arg(level) + m;
             });
         }
-        // Each device to its link, every input report to both, as in the program.
-        router = std::make_unique<DeviceRouter>(*hid);
-        router->Add(*wheel);
-        router->Add(*shifters);
         hid->Start();
     }
-    void TearDown() override {
-        router.reset();
-        shifters.reset();
-        wheel.reset();
-        hid.reset();
-    }
+    void TearDown() override { set.reset(); }
 
     // Lets queued work run until every write has finished.
     void Settle() {
@@ -79,10 +80,14 @@ protected:
     static constexpr int kTimeoutMs = 160;
     static constexpr int kFirmwarePauseMs = 30;
     FakeBackend* fake = nullptr;
-    std::unique_ptr<HidController> hid;
-    std::unique_ptr<WheelBaseLink> wheel;
-    std::unique_ptr<ShifterLink> shifters;
-    std::unique_ptr<DeviceRouter> router;
+    TOskelConfig config;  // not read: no profile is loaded here
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<DeviceSet> set;
+    // The set's parts.
+    HidController* hid = nullptr;
+    WheelBaseLink* wheel = nullptr;
+    ShifterLink* shifters = nullptr;
+    DeviceRouter* router = nullptr;
     QStringList lines;
 };
 

@@ -63,7 +63,7 @@ TEST_F(ShifterLinkTest, TwoShiftersOfOneModelAreTwoEntriesAndGoIndependently) {
     ASSERT_EQ(shifters->CurrentShifter()->Id(), QStringLiteral("b"));
 
     // Unplugging the other shifter of the same model used to clear this choice.
-    QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+    QSignalSpy reset(shifters, &ShifterLink::SelectionReset);
     Unplug(QStringLiteral("a"));
     ASSERT_TRUE(shifters->CurrentShifter());
     EXPECT_EQ(shifters->CurrentShifter()->Id(), QStringLiteral("b"));
@@ -128,7 +128,7 @@ TEST_F(ShifterLinkTest, OnlyTheChosenShiftersReportsAreTakenAndOnlyOnItsPage) {
     Plug(HShifter(QStringLiteral("b")));
     shifters->Select(2);
     Settle();
-    QSignalSpy versions(shifters.get(), &ShifterLink::FirmwareVersionChanged);
+    QSignalSpy versions(shifters, &ShifterLink::FirmwareVersionChanged);
     const QByteArray version("\x02\x00\x01\x03", 4);
     shifters->SetReportsWanted(false);
     fake->respond(QStringLiteral("b"), kShifterFirmwareDataType, RqShifter, version);
@@ -145,8 +145,8 @@ TEST_F(ShifterLinkTest, UnpluggingTheChosenShifterDuringACalibrationCancelsIt) {
     Plug(HShifter(QStringLiteral("a")));
     shifters->Select(1);
     shifters->SetCalibrating(true);
-    QSignalSpy canceled(shifters.get(), &ShifterLink::CalibrationCanceled);
-    QSignalSpy connection(shifters.get(), &ShifterLink::ConnectionChanged);
+    QSignalSpy canceled(shifters, &ShifterLink::CalibrationCanceled);
+    QSignalSpy connection(shifters, &ShifterLink::ConnectionChanged);
     Unplug(QStringLiteral("a"));
     EXPECT_EQ(canceled.count(), 1);
     EXPECT_TRUE(lines.contains(QStringLiteral("L1 Shifter calibration canceled.")));
@@ -162,7 +162,7 @@ TEST_F(ShifterLinkTest, AShifterWithoutAReadableNameIsGivenBack) {
 }
 
 TEST_F(ShifterLinkTest, TheMonitorReportsTheChosenShiftersState) {
-    QSignalSpy connection(shifters.get(), &ShifterLink::ConnectionChanged);
+    QSignalSpy connection(shifters, &ShifterLink::ConnectionChanged);
     Plug(HShifter(QStringLiteral("a")));
     connection.clear();
     shifters->CheckConnection();  // registered, but none chosen
@@ -176,8 +176,8 @@ TEST_F(ShifterLinkTest, TheMonitorReportsTheChosenShiftersState) {
 // The lamp: red with no shifter, amber while shifters are there but none is chosen, green while
 // the chosen one is plugged in. An arrival used to say "connected" although none was chosen.
 TEST_F(ShifterLinkTest, TheLampTellsWhetherAShifterIsThereAndWhetherItIsChosen) {
-    QSignalSpy presence(shifters.get(), &ShifterLink::PresenceChanged);
-    QSignalSpy connection(shifters.get(), &ShifterLink::ConnectionChanged);
+    QSignalSpy presence(shifters, &ShifterLink::PresenceChanged);
+    QSignalSpy connection(shifters, &ShifterLink::ConnectionChanged);
     const auto last = [&] {
         return presence.isEmpty() ? -1 : static_cast<int>(presence.last()[0].value<ShifterPresence>());
     };
@@ -223,7 +223,7 @@ TEST_P(ShifterLinkSleepTest, AShifterGoneWhileAsleepLeavesNoRowBehind) {
     Plug(Sequential(QStringLiteral("c")));
     shifters->Select(1);
     SettleLoad();
-    QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+    QSignalSpy reset(shifters, &ShifterLink::SelectionReset);
 
     Sleep(true);
     Unplug(QStringLiteral("a"));
@@ -257,7 +257,7 @@ TEST_F(ShifterLinkTest, AShifterGoneWhileAsleepTakesOnlyItsOwnRow) {
     shifters->Select(3);
     Sleep(true);
     Unplug(QStringLiteral("a"));
-    QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+    QSignalSpy reset(shifters, &ShifterLink::SelectionReset);
     Sleep(false);
     EXPECT_EQ(Entries().join(QLatin1Char('|')).toStdString(),
               "Select Shifter|Dravo H-Shifter [7000] (2)|Dravo H-Shifter [7000] (3)");

@@ -22,8 +22,8 @@ protected:
     static constexpr auto kId = "a";
     void SetUp() override {
         LinkFixture::SetUp();
-        QObject::connect(shifters.get(), &ShifterLink::DebugLine, [this](const QString& l) { debugLines << l; });
-        QObject::connect(shifters.get(), &ShifterLink::ColouredLine, [this](int level, const QString& m, quint32 rgb) {
+        QObject::connect(shifters, &ShifterLink::DebugLine, [this](const QString& l) { debugLines << l; });
+        QObject::connect(shifters, &ShifterLink::ColouredLine, [this](int level, const QString& m, quint32 rgb) {
             lines << QStringLiteral("C%1 %2 #%3").arg(level).arg(m).arg(rgb, 6, 16, QLatin1Char('0'));
         });
         fake->plug(FakeBackend::Shifter(0x7000, QStringLiteral("Dravo H-Shifter"), Id()));
@@ -104,7 +104,7 @@ TEST_F(ShifterProtocolTest, SaveWritesTheRecordLogsItAndAcknowledges) {
     c.LEDEffects = 0xFFC00000;
     c.filterFactor = 255;
     c.fadeColor = 0x00FFFFFF;
-    QSignalSpy selector(shifters.get(), &ShifterLink::ReportSelectorReset);
+    QSignalSpy selector(shifters, &ShifterLink::ReportSelectorReset);
     shifters->SendShifterConfig(c);
     Settle();
     const QList<QByteArray> w = fake->writesTo(Id());
@@ -140,7 +140,7 @@ TEST_F(ShifterProtocolTest, PlainCommandsCarryTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);
         Reset();
-        (shifters.get()->*c.send)();
+        (shifters->*c.send)();
         Settle();
         ASSERT_EQ(fake->writesTo(Id()).size(), 1);
         EXPECT_EQ(Head(fake->writesTo(Id())[0], 9), (std::vector<int>{20, 9, 0, c.code, 0, 0, 0, 0, 0}));
@@ -173,7 +173,7 @@ TEST_F(ShifterProtocolTest, AConfigurationIsAcknowledgedOnlyWhenAskedForOrWhenTh
         Reset();
         TShifterConfig config;
         config.modeChanged = c.modeChanged;
-        QSignalSpy shown(shifters.get(), &ShifterLink::ShifterConfigReceived);
+        QSignalSpy shown(shifters, &ShifterLink::ShifterConfigReceived);
         Respond(kShifterConfigDataType, Raw(config));
         EXPECT_EQ(shown.count(), 1) << "shown whether or not it is acknowledged";
         EXPECT_EQ(AcksOf(RqShifter, Id()), c.acks);
@@ -198,7 +198,7 @@ TEST_F(ShifterProtocolTest, FirmwareOfTheFirstGenerationIsRefused) {
         SCOPED_TRACE(c.text);
         Choose();
         Reset();
-        QSignalSpy reset(shifters.get(), &ShifterLink::SelectionReset);
+        QSignalSpy reset(shifters, &ShifterLink::SelectionReset);
         Respond(kShifterFirmwareDataType, c.bytes);
         EXPECT_EQ(shifters->FirmwareVersion(), QLatin1String(c.text));
         const QString warning =
@@ -227,8 +227,8 @@ TEST_F(ShifterProtocolTest, FirmwareOfTheFirstGenerationIsRefused) {
 
 TEST_F(ShifterProtocolTest, ReportsTooShortForTheirRecordAreIgnored) {
     Choose();
-    QSignalSpy positions(shifters.get(), &ShifterLink::PositionReceived);
-    QSignalSpy buttons(shifters.get(), &ShifterLink::ButtonsReceived);
+    QSignalSpy positions(shifters, &ShifterLink::PositionReceived);
+    QSignalSpy buttons(shifters, &ShifterLink::ButtonsReceived);
     // Straight to the handler, which is given exactly these bytes.
     const uint8_t shortPosition[] = {kShifterPositionDataType, RqShifter, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     shifters->HandleShifterReport(shifters->CurrentShifter(), kResponseReportId, shortPosition);

@@ -21,8 +21,8 @@ QByteArray Payload(const TWheelBaseConfig& c) {
 class WheelBaseLinkTest : public LinkFixture {};
 
 TEST_F(WheelBaseLinkTest, TheFirstConnectionAsksTheOwnerToApplyTheStoredProfile) {
-    QSignalSpy first(wheel.get(), &WheelBaseLink::FirstConnection);
-    QSignalSpy connection(wheel.get(), &WheelBaseLink::ConnectionChanged);
+    QSignalSpy first(wheel, &WheelBaseLink::FirstConnection);
+    QSignalSpy connection(wheel, &WheelBaseLink::ConnectionChanged);
     fake->plug(FakeBackend::WheelCommand());
     Settle();
     EXPECT_EQ(first.count(), 1);
@@ -185,7 +185,7 @@ TEST_F(WheelBaseLinkTest, UnpluggingTheDataInterfaceKeepsTheCommandInterface) {
     Settle();
     EXPECT_EQ(Commands().size(), 1u);
 
-    QSignalSpy connection(wheel.get(), &WheelBaseLink::ConnectionChanged);
+    QSignalSpy connection(wheel, &WheelBaseLink::ConnectionChanged);
     fake->unplug(QStringLiteral("wheel-cmd"));
     Settle();
     EXPECT_FALSE(wheel->Connected());
@@ -196,7 +196,7 @@ TEST_F(WheelBaseLinkTest, UnpluggingTheDataInterfaceKeepsTheCommandInterface) {
 }
 
 TEST_F(WheelBaseLinkTest, TheFirmwareVersionIsKeptUntilTheWheelGoes) {
-    QSignalSpy versions(wheel.get(), &WheelBaseLink::FirmwareVersionChanged);
+    QSignalSpy versions(wheel, &WheelBaseLink::FirmwareVersionChanged);
     ConnectWheel();
     wheel->RequestFirmwareVersion();
     Settle();
@@ -215,7 +215,7 @@ TEST_F(WheelBaseLinkTest, TheResponseFilter) {
     ConnectWheel();
     fake->plug(FakeBackend::WheelData());
     Settle();
-    QSignalSpy configs(wheel.get(), &WheelBaseLink::WheelBaseConfigReceived);
+    QSignalSpy configs(wheel, &WheelBaseLink::WheelBaseConfigReceived);
     TWheelBaseConfig config;
     config.maxForce = 77;
     struct Case {
@@ -255,7 +255,7 @@ TEST_F(WheelBaseLinkTest, TheResponseFilter) {
 
 TEST_F(WheelBaseLinkTest, ReportsAreTakenOnlyWhileWantedAwakeAndOpen) {
     ConnectWheel();
-    QSignalSpy axes(wheel.get(), &WheelBaseLink::JoystickReportReceived);
+    QSignalSpy axes(wheel, &WheelBaseLink::JoystickReportReceived);
     struct Case {
         bool wanted, sleeping, closing, taken;
     };
@@ -284,7 +284,7 @@ TEST_F(WheelBaseLinkTest, ReportsAreTakenOnlyWhileWantedAwakeAndOpen) {
 TEST_F(WheelBaseLinkTest, AProfileLoadEndsInExactlyOneApplyOnTheLinksSlot) {
     ConnectWheel();
     wheel->SetSlot(9);
-    QSignalSpy apply(wheel.get(), &WheelBaseLink::ApplyRequested);
+    QSignalSpy apply(wheel, &WheelBaseLink::ApplyRequested);
     ASSERT_TRUE(wheel->LoadProfile(9));
     Settle();
     EXPECT_EQ(Commands()[0], (Cmd{9, CmdLoad, 0, RqLoadOrHardwareSave}));
@@ -345,7 +345,7 @@ protected:
 
 TEST_F(SaveSupervisionTest, AnAnswerBeforeTheDelayRestartsWhenTheDelayEnds) {
     ConnectWheel();
-    QSignalSpy running(wheel.get(), &WheelBaseLink::HardwareSaveRunningChanged);
+    QSignalSpy running(wheel, &WheelBaseLink::HardwareSaveRunningChanged);
     wheel->HardwareSave();
     Settle();
     EXPECT_TRUE(wheel->HardwareSaveRunning());
@@ -434,7 +434,7 @@ TEST_F(SaveSupervisionTest, ASaveOutlivesAClosingThatWasCalledOff) {
 // from the moment the device took the restart until it is back, or until the bound passes.
 TEST_F(SaveSupervisionTest, TheDeviceIsRestartingFromTheRestartUntilItIsBack) {
     ConnectWheel();
-    QSignalSpy restarting(wheel.get(), &WheelBaseLink::RestartingChanged);
+    QSignalSpy restarting(wheel, &WheelBaseLink::RestartingChanged);
     wheel->HardwareSave();
     Settle();
     wheel->timerSaveDelayTimer();

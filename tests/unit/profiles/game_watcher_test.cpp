@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/device_set.h"
 #include "device/device_router.h"
 #include "device/hid_controller.h"
 #include "device/protocol.h"
@@ -52,21 +53,18 @@ protected:
         auto backend = std::make_unique<sim::SimulatedBus>();
         bus = backend.get();
         wheel = bus->addWheelBase();
-        hid = std::make_unique<HidController>(std::move(backend));
-        WheelBaseLink::Timing timing;
-        timing.saveDelayMs = 50;
-        link = std::make_unique<WheelBaseLink>(*hid, timing);
-        shifters = std::make_unique<ShifterLink>(*hid);
-        router = std::make_unique<DeviceRouter>(*hid);
-        router->Add(*link);
-        router->Add(*shifters);
-        ctl = std::make_unique<ProfileController>(config, *link, *shifters, prompts, ProfilesDir());
+        DeviceSetOptions options;
+        options.timing.saveDelayMs = 50;
+        options.profilesDir = ProfilesDir();
+        set = std::make_unique<DeviceSet>(std::move(backend), config, prompts, options);
+        hid = &set->Hid();
+        link = &set->WheelBase();
+        ctl = &set->Profiles();
         ctl->SetEditedSource([this](QString*) -> std::optional<ProfileRecords> { return page; });
         ctl->SetUnappliedSource([this] { return unapplied; });
-        QObject::connect(ctl.get(), &ProfileController::ShowRecords, [this](const ProfileRecords& r) { page = r; });
-        QObject::connect(link.get(), &WheelBaseLink::ApplyRequested, ctl.get(), &ProfileController::Apply);
-        QObject::connect(link.get(), &WheelBaseLink::FirstConnection, ctl.get(),
-                         &ProfileController::ApplyStoredProfile);
+        QObject::connect(ctl, &ProfileController::ShowRecords, [this](const ProfileRecords& r) { page = r; });
+        QObject::connect(link, &WheelBaseLink::ApplyRequested, ctl, &ProfileController::Apply);
+        QObject::connect(link, &WheelBaseLink::FirstConnection, ctl, &ProfileController::ApplyStoredProfile);
         link->SetStartup(true);
         ctl->LoadNames();
         hid->Start();
@@ -119,11 +117,11 @@ protected:
     MeanwhilePrompts prompts;  // the user's answers, and what happens while a box is open
     sim::SimulatedBus* bus = nullptr;
     sim::WheelBaseIds wheel;
-    std::unique_ptr<HidController> hid;
-    std::unique_ptr<WheelBaseLink> link;
-    std::unique_ptr<ShifterLink> shifters;
-    std::unique_ptr<DeviceRouter> router;
-    std::unique_ptr<ProfileController> ctl;
+    std::unique_ptr<DeviceSet> set;
+    // The set's parts.
+    HidController* hid = nullptr;
+    WheelBaseLink* link = nullptr;
+    ProfileController* ctl = nullptr;
     std::unique_ptr<GameWatcher> watcher;
     ProfileRecords page;
     bool unapplied = false;

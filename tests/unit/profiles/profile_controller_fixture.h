@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/device_set.h"
 #include "device/device_router.h"
 #include "device/hid_controller.h"
 #include "device/protocol.h"
@@ -79,15 +80,15 @@ protected:
         auto backend = std::make_unique<sim::SimulatedBus>();
         bus = backend.get();
         wheel = bus->addWheelBase();
-        hid = std::make_unique<HidController>(std::move(backend));
-        WheelBaseLink::Timing timing;
-        timing.saveDelayMs = 50;
-        link = std::make_unique<WheelBaseLink>(*hid, timing);
-        shifters = std::make_unique<ShifterLink>(*hid);
-        router = std::make_unique<DeviceRouter>(*hid);
-        router->Add(*link);
-        router->Add(*shifters);
-        ctl = std::make_unique<ProfileController>(config, *link, *shifters, prompts, ProfilesDir());
+        DeviceSetOptions options;
+        options.timing.saveDelayMs = 50;
+        options.profilesDir = ProfilesDir();
+        set = std::make_unique<DeviceSet>(std::move(backend), config, prompts, options);
+        hid = &set->Hid();
+        link = &set->WheelBase();
+        shifters = &set->Shifters();
+        router = &set->Router();
+        ctl = &set->Profiles();
         ctl->SetEditedSource([this](QString* error) -> std::optional<profiles::ProfileRecords> {
             ++editedReads;
             if (!pageValid) {
@@ -96,24 +97,22 @@ protected:
             }
             return page;
         });
-        QObject::connect(ctl.get(), &ProfileController::Log, [this](int level, const QString& msg, bool) {
+        QObject::connect(ctl, &ProfileController::Log, [this](int level, const QString& msg, bool) {
             log << QStringLiteral("%1 %2").arg(level).arg(msg);
         });
-        QObject::connect(ctl.get(), &ProfileController::ShowRecords,
-                         [this](const profiles::ProfileRecords& r) { page = r; });
+        QObject::connect(ctl, &ProfileController::ShowRecords, [this](const profiles::ProfileRecords& r) { page = r; });
         // As the window does: the end of the stored profile's load may offer its files first.
-        QObject::connect(link.get(), &WheelBaseLink::ApplyRequested, ctl.get(), [this] {
+        QObject::connect(link, &WheelBaseLink::ApplyRequested, ctl, [this] {
             if (!ctl->OfferStoredFiles()) ctl->Apply();
         });
         if (pageFollowsDevice) {
-            QObject::connect(link.get(), &WheelBaseLink::WheelBaseConfigReceived,
+            QObject::connect(link, &WheelBaseLink::WheelBaseConfigReceived,
                              [this](const TWheelBaseConfig& r) { page.wheelBase = r; });
-            QObject::connect(link.get(), &WheelBaseLink::UserEffectConfigReceived,
+            QObject::connect(link, &WheelBaseLink::UserEffectConfigReceived,
                              [this](const TUserEffectConfig& r) { page.userEffect = r; });
         }
         if (beforeStart) beforeStart();
-        QObject::connect(link.get(), &WheelBaseLink::FirstConnection, ctl.get(),
-                         &ProfileController::ApplyStoredProfile);
+        QObject::connect(link, &WheelBaseLink::FirstConnection, ctl, &ProfileController::ApplyStoredProfile);
         link->SetStartup(true);
         ctl->LoadNames();
         hid->Start();
@@ -154,11 +153,13 @@ protected:
     MeanwhilePrompts prompts;
     sim::SimulatedBus* bus = nullptr;
     sim::WheelBaseIds wheel;
-    std::unique_ptr<HidController> hid;
-    std::unique_ptr<WheelBaseLink> link;
-    std::unique_ptr<ShifterLink> shifters;
-    std::unique_ptr<DeviceRouter> router;
-    std::unique_ptr<ProfileController> ctl;
+    std::unique_ptr<DeviceSet> set;
+    // The set's parts.
+    HidController* hid = nullptr;
+    WheelBaseLink* link = nullptr;
+    ShifterLink* shifters = nullptr;
+    DeviceRouter* router = nullptr;
+    ProfileController* ctl = nullptr;
     profiles::ProfileRecords page;  // what "the page" shows
     bool pageValid = true;
     bool pageFollowsDevice = false;     // the page shows the records the wheel base sends

@@ -56,7 +56,7 @@ TEST_F(ProfileControllerTest, PageValuesThatAreNotARecordAreSentNowhere) {
     ctl->Select(4);
     for (const auto& command : {&ProfileController::Save, &ProfileController::Add}) {
         prompts.texts = {QStringLiteral("New")};
-        (ctl.get()->*command)();
+        (ctl->*command)();
     }
     EXPECT_FALSE(ctl->Apply());
     simtest::Spin(50);
@@ -94,7 +94,7 @@ TEST_F(ProfileControllerTest, PickingACustomProfileShowsItsFilesAndSavesThem) {
 TEST_F(ProfileControllerTest, WithoutAWheelBaseACustomProfileIsSavedToItsFilesOnly) {
     Start("[UserProfiles]\nTotal=1\nName0=GT3\n[Profiles]\nName2=Rally\n");
     QStringList status;
-    QObject::connect(link.get(), &DeviceLink::Status,
+    QObject::connect(link, &DeviceLink::Status,
                      [&](int level, const QString& msg) { status << QStringLiteral("%1 %2").arg(level).arg(msg); });
     bus->unplugDevice(wheel.command);
     ASSERT_TRUE(simtest::WaitUntil([&] { return !link->Connected(); }));
@@ -126,8 +126,7 @@ TEST_F(ProfileControllerTest, WithoutAWheelBaseACustomProfileIsSavedToItsFilesOn
 TEST_F(ProfileControllerTest, AddRenameAndDeleteKeepTheListTheSettingsAndTheFoldersInStep) {
     Start();
     QStringList shown;
-    QObject::connect(ctl.get(), &ProfileController::ListChanged,
-                     [&](const QStringList& names, int) { shown = names; });
+    QObject::connect(ctl, &ProfileController::ListChanged, [&](const QStringList& names, int) { shown = names; });
     page = Gt3();
     prompts.texts = {QStringLiteral("GT3"), QString(100, QLatin1Char('x')), QStringLiteral("Wet")};
     ctl->Add();
@@ -176,9 +175,9 @@ TEST_F(ProfileControllerTest, AnExportImportsAsANewCustomProfile) {
 TEST_F(ProfileControllerTest, DeleteAsksFirstThenLoadsWhatIsNowSelected) {
     Start("[UserProfiles]\nTotal=1\nName0=GT3\n");
     // The page shows what the device sends, as the Base page does.
-    QObject::connect(link.get(), &WheelBaseLink::WheelBaseConfigReceived,
+    QObject::connect(link, &WheelBaseLink::WheelBaseConfigReceived,
                      [this](const TWheelBaseConfig& c) { page.wheelBase = c; });
-    QObject::connect(link.get(), &WheelBaseLink::UserEffectConfigReceived,
+    QObject::connect(link, &WheelBaseLink::UserEffectConfigReceived,
                      [this](const TUserEffectConfig& c) { page.userEffect = c; });
     ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3()));
     const TWheelBaseConfig slot6 = Model()->wheelBaseConfig(6);
@@ -292,11 +291,7 @@ TEST_F(ProfileControllerTest, AtTheStartACustomProfileThatDiffersFromItsFilesAsk
         Quiet();
         EXPECT_TRUE(prompts.asked.isEmpty());
 
-        ctl.reset();
-        router.reset();
-        shifters.reset();
-        link.reset();
-        hid.reset();
+        set.reset();
         log.clear();
         QDir(ProfilesDir()).removeRecursively();
     }

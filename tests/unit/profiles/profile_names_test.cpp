@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/device_set.h"
 #include "device/hid_controller.h"
 #include "device/shifter_link.h"
 #include "device/wheelbase_link.h"
@@ -32,10 +33,11 @@ protected:
         f.write(settings);
         f.close();
         config.SetPath(f.fileName());
-        hid = std::make_unique<HidController>(std::make_unique<sim::SimulatedBus>());  // no device
-        link = std::make_unique<WheelBaseLink>(*hid);
-        shifters = std::make_unique<ShifterLink>(*hid);
-        ctl = std::make_unique<ProfileController>(config, *link, *shifters, prompts, ProfilesDir());
+        DeviceSetOptions options;
+        options.profilesDir = ProfilesDir();
+        // No device.
+        set = std::make_unique<DeviceSet>(std::make_unique<sim::SimulatedBus>(), config, prompts, options);
+        ctl = &set->Profiles();
         ctl->SetEditedSource([](QString*) -> std::optional<ProfileRecords> { return ProfileRecords{}; });
         ctl->LoadNames();
     }
@@ -57,10 +59,8 @@ protected:
     QTemporaryDir dir;
     TOskelConfig config;
     test::ScriptedPrompts prompts;
-    std::unique_ptr<HidController> hid;
-    std::unique_ptr<WheelBaseLink> link;
-    std::unique_ptr<ShifterLink> shifters;
-    std::unique_ptr<ProfileController> ctl;
+    std::unique_ptr<DeviceSet> set;
+    ProfileController* ctl = nullptr;  // the set's
 };
 
 // Names longer than a typed name may be were cut when the settings were read, and the next

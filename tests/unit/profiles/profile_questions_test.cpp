@@ -13,7 +13,7 @@ protected:
     // The page has changes not applied until the wheel base's records are shown on it.
     void TrackUnapplied() {
         ctl->SetUnappliedSource([this] { return unapplied; });
-        QObject::connect(link.get(), &WheelBaseLink::WheelBaseConfigReceived, [this] { unapplied = false; });
+        QObject::connect(link, &WheelBaseLink::WheelBaseConfigReceived, [this] { unapplied = false; });
     }
     // An edit the wheel base does not have.
     void Edit() {
@@ -82,7 +82,7 @@ TEST_F(ProfileQuestionsTest, TheDeletedProfilesChangesAreDroppedWithoutAWheelBas
     ASSERT_TRUE(simtest::WaitUntil([&] { return !link->Connected(); }));
     Edit();
     int dropped = 0;
-    QObject::connect(ctl.get(), &ProfileController::DiscardChanges, [&] {
+    QObject::connect(ctl, &ProfileController::DiscardChanges, [&] {
         ++dropped;
         unapplied = false;
     });
@@ -114,7 +114,7 @@ TEST_F(ProfileQuestionsTest, DeleteAsksOnceAndLeavesTheFirstEntrySelectedAndLoad
     Edit();
     bus->clearLogs();
     int listed = -1;
-    QObject::connect(ctl.get(), &ProfileController::ListChanged, [&](const QStringList&, int i) { listed = i; });
+    QObject::connect(ctl, &ProfileController::ListChanged, [&](const QStringList&, int i) { listed = i; });
 
     // Yes to the deletion; a second question would be cancelled.
     prompts.answers = {Prompts::Answer::Yes, Prompts::Answer::Cancel};
