@@ -122,16 +122,16 @@ void BM_Watcher(benchmark::State& state) {
     WheelBaseLink link(hid);
     ShifterLink shifters(hid);
     struct NoPrompts : Prompts {
-        void Information(QWidget*, const QString&, const QString&) override {}
-        Answer Warning(QWidget*, const QString&, const QString&) override { return Answer::Cancel; }
-        bool Question(QWidget*, const QString&, const QString&) override { return false; }
-        std::optional<QString> InputText(QWidget*, const QString&, const QString&, const QString&) override {
+        void Information(const QString&, const QString&) override {}
+        Answer Warning(const QString&, const QString&) override { return Answer::Cancel; }
+        bool Question(const QString&, const QString&) override { return false; }
+        std::optional<QString> InputText(const QString&, const QString&, const QString&) override {
             return std::nullopt;
         }
-        std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        std::optional<QString> SaveFileName(const QString&, const QString&, const QString&) override {
             return std::nullopt;
         }
-        std::optional<QString> OpenFileName(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+        std::optional<QString> OpenFileName(const QString&, const QString&) override { return std::nullopt; }
     } prompts;
     ProfileController profiles(config, link, shifters, prompts, dir.filePath(QStringLiteral("profiles")));
     profiles.LoadNames();
