@@ -1,6 +1,8 @@
 // What the shifter link says to the chosen shifter, byte for byte, and how it takes the answers:
 // the load order, the save, the plain commands, the acknowledgement rule, the firmware check and
 // the once-a-minute button line.
+#include <functional>
+
 #include <QSignalSpy>
 
 #include "common/functions.h"
@@ -140,7 +142,7 @@ TEST_F(ShifterProtocolTest, PlainCommandsCarryTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);
         Reset();
-        (shifters->*c.send)();
+        std::invoke(c.send, shifters);
         Settle();
         ASSERT_EQ(fake->writesTo(Id()).size(), 1);
         EXPECT_EQ(Head(fake->writesTo(Id())[0], 9), (std::vector<int>{20, 9, 0, c.code, 0, 0, 0, 0, 0}));

@@ -56,7 +56,7 @@ TEST_F(ProfileControllerTest, PageValuesThatAreNotARecordAreSentNowhere) {
     ctl->Select(4);
     for (const auto& command : {&ProfileController::Save, &ProfileController::Add}) {
         prompts.texts = {QStringLiteral("New")};
-        (ctl->*command)();
+        std::invoke(command, ctl);
     }
     EXPECT_FALSE(ctl->Apply());
     simtest::Spin(50);
