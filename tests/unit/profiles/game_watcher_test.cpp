@@ -50,13 +50,7 @@ protected:
         }
         ASSERT_FALSE(profiles::SaveCustomProfileFiles(ProfilesDir(), 0, Gt3Game()));
         config.SetPath(dir.filePath(QStringLiteral("settings.ini")));
-        auto backend = std::make_unique<sim::SimulatedBus>();
-        bus = backend.get();
-        wheel = bus->addWheelBase();
-        DeviceSetOptions options;
-        options.timing.saveDelayMs = 50;
-        options.profilesDir = ProfilesDir();
-        set = std::make_unique<DeviceSet>(std::move(backend), config, prompts, options);
+        set = SimulatedDeviceSet(config, prompts, ProfilesDir(), bus, wheel);
         hid = &set->Hid();
         link = &set->WheelBase();
         ctl = &set->Profiles();

@@ -65,6 +65,19 @@ inline profiles::ProfileRecords Gt3() {
     return r;
 }
 
+// The device side as the profile tests build it: one simulated wheel base on its own bus, saves
+// that rest only briefly, the profiles in `profilesDir`.
+inline std::unique_ptr<DeviceSet> SimulatedDeviceSet(TOskelConfig& config, Prompts& prompts, const QString& profilesDir,
+                                                     sim::SimulatedBus*& bus, sim::WheelBaseIds& wheel) {
+    auto backend = std::make_unique<sim::SimulatedBus>();
+    bus = backend.get();
+    wheel = bus->addWheelBase();
+    DeviceSetOptions options;
+    options.timing.saveDelayMs = 50;
+    options.profilesDir = profilesDir;
+    return std::make_unique<DeviceSet>(std::move(backend), config, prompts, options);
+}
+
 class ProfileControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { simtest::EnsureApp(); }
@@ -77,13 +90,7 @@ protected:
             f.write(settings);
         }
         config.SetPath(dir.filePath(QStringLiteral("settings.ini")));
-        auto backend = std::make_unique<sim::SimulatedBus>();
-        bus = backend.get();
-        wheel = bus->addWheelBase();
-        DeviceSetOptions options;
-        options.timing.saveDelayMs = 50;
-        options.profilesDir = ProfilesDir();
-        set = std::make_unique<DeviceSet>(std::move(backend), config, prompts, options);
+        set = SimulatedDeviceSet(config, prompts, ProfilesDir(), bus, wheel);
         hid = &set->Hid();
         link = &set->WheelBase();
         shifters = &set->Shifters();
