@@ -110,7 +110,10 @@ void WheelBaseLink::Unplug(const HidDeviceRef& dev) {
 
 void WheelBaseLink::Disconnected() {
     found_ = false;
-    SetFfbFrequency(0);
+    // The link's own limit is the strictest again; the pages keep the last one they were told
+    // until a wheel base says its frequency (nothing is sent meanwhile), so a value shown is not
+    // cut into a change nobody made.
+    reportedFfbFreq_ = 0;
     // Nothing the device was asked can be answered any more, and a load it was running is over.
     requestQ_.Clear();
     EndProfileLoad();

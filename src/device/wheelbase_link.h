@@ -150,7 +150,8 @@ signals:
     // A profile load has read all three records: the controls now hold them and are written back.
     void ApplyRequested();
     void HardwareSaveRunningChanged(bool running);
-    // The filter limit moved: the wheel base reported or took a force-feedback frequency, or went.
+    // The filter limit moved because the wheel base reported or took a force-feedback frequency
+    // (not when it goes: the limit then falls back to the strictest without a signal).
     void FilterLimitChanged(int limit);
     void RestartingChanged(bool restarting);
 

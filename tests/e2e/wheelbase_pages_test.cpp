@@ -180,10 +180,13 @@ TEST_F(WheelBasePagesTest, TheFilterLimitHoldsFromTheFirstWriteAfterStartAndRepl
     ASSERT_TRUE(PumpUntil([&] { return Writes(DtWheelBaseConfig).size() == 1; }));
     EXPECT_EQ(Model()->activeWheelBaseConfig().damperFilter, 1250);
 
-    // Unplugged, the limit is the strictest until the wheel base is back and said its frequency.
+    // Unplugged, the link's limit is the strictest until the wheel base is back and said its
+    // frequency; the page keeps what it shows, unmarked (nothing can be sent meanwhile).
     bus->unplug(wheel.command);
     ASSERT_TRUE(PumpUntil([&] { return !form->WheelBase().Connected(); }));
-    EXPECT_EQ(Base()->sDamperFilter->maximum(), WheelBaseLink::StrictestFilterLimit());
+    EXPECT_EQ(form->WheelBase().FilterLimit(), WheelBaseLink::StrictestFilterLimit());
+    EXPECT_EQ(Base()->sDamperFilter->value(), 1250);
+    EXPECT_FALSE(Base()->HasUnappliedChanges());
     bus->plug(wheel.command);
     ASSERT_TRUE(PumpUntil([&] { return form->WheelBase().ReportedFfbFrequency() == 2500; }));
     EXPECT_EQ(Base()->sDamperFilter->maximum(), 1250);
